@@ -1,0 +1,62 @@
+// Drives, directories and files.
+//
+// Paths are drive paths in the code page, of less than CCHMAXPATH bytes. They are matched without
+// regard to case and created with the case given; / is taken as \; .. stops at the drive's root.
+// Drives are numbered from 1 for A.
+#pragma once
+
+#include <cstdio>
+
+#include "cp/errors.h"
+
+constexpr u32 CCHMAXPATH = 260;
+
+u32 DosQueryCurrentDisk();
+APIRET DosSetDefaultDisk(u32 drive);
+// Drive 0 is the current one. The answer has no drive and no leading backslash.
+APIRET DosQueryCurrentDir(u32 drive, char* buffer, u32 size);
+APIRET DosSetCurrentDir(const char* path);
+APIRET DosCreateDir(const char* path);
+APIRET DosDelete(const char* path);
+
+constexpr u32 FILE_DIRECTORY = 0x10;
+struct FILESTATUS3 {
+  u32 attrFile;
+};
+APIRET DosQueryPathInfo(const char* path, FILESTATUS3* status);
+
+struct FSALLOCATE {
+  u32 cSectorUnit;  // sectors in an allocation unit
+  u32 cUnitAvail;   // allocation units free
+  u16 cbSector;     // bytes in a sector
+};
+APIRET DosQueryFSInfo(u32 drive, FSALLOCATE* space);
+
+// Searches for normal files (no directories, no hidden files) by a pattern whose last name may hold
+// * and ?; *.* matches every name. Names come in alphabetical order, then ERROR_NO_MORE_FILES.
+using HDIR = u32;
+constexpr HDIR HDIR_CREATE = 0xFFFFFFFF;
+struct FILEFINDBUF3 {
+  char achName[256];
+};
+APIRET DosFindFirst(const char* pattern, HDIR* search, FILEFINDBUF3* found);
+APIRET DosFindNext(HDIR search, FILEFINDBUF3* found);
+APIRET DosFindClose(HDIR search);
+
+// Keeps the run bit and the time. A copy that fails leaves the old target whole. A target that is
+// open, loaded or running in any process gives ERROR_SHARING_VIOLATION, a read-only one
+// ERROR_ACCESS_DENIED.
+constexpr u32 DCPY_EXISTING = 1;  // replace a target that exists
+APIRET DosCopy(const char* source, const char* target, u32 options);
+
+namespace cp {
+
+// Opens a standard stream on a drive path, to be closed with std::fclose; a failure also sets
+// errno. A mode without "b" is text mode, which writes a line feed as CR LF and reads CR LF as a
+// line feed. ERROR_FILE_NOT_FOUND means that only the file itself is missing.
+APIRET open_stream(const char* path, const char* mode, std::FILE** stream);
+
+// Cuts or extends the file of a stream; 0, or -1.
+int set_stream_length(std::FILE* stream, i64 length);
+
+}  // namespace cp
