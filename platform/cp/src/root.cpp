@@ -1,0 +1,77 @@
+// Finds the system root and makes the parts that it lacks.
+
+#include "host/root.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "descriptor.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kFirstConfigSys =
+    "PROTSHELL=C:\\OS2\\PMSHELL.EXE\r\n"
+    "LIBPATH=.;C:\\OS2\\DLL;C:\\\r\n"
+    "SET PATH=C:\\OS2;C:\\\r\n"
+    "DEVICE=C:\\OS2\\MOUSE.SYS\r\n";
+
+// Says that the root has been set up once: a CONFIG.SYS that is missing after that was deleted.
+constexpr const char* kSetUpMark = ".set-up";
+
+fs::path from_environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+fs::path chosen_folder() {
+  if (fs::path own = from_environment("KVX_ROOT"); !own.empty()) return own;
+  if (fs::path data = from_environment("XDG_DATA_HOME"); !data.empty()) return data / "orvanel";
+  if (fs::path home = from_environment("HOME"); !home.empty()) return home / ".local/share/orvanel";
+  return {};
+}
+
+// The lock keeps a second process from going on while the first is still writing.
+void set_up_boot_drive(const fs::path& folder) {
+  std::error_code error;
+  if (fs::exists(folder / kSetUpMark, error)) return;
+  const cp::Descriptor lock(open(folder.c_str(), O_RDONLY | O_CLOEXEC));
+  while (flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) continue;
+  if (fs::exists(folder / kSetUpMark, error)) return;
+
+  const fs::path config_sys = folder / "drives/c/CONFIG.SYS";
+  if (!fs::exists(config_sys, error) &&
+      !(std::ofstream(config_sys, std::ios::binary) << kFirstConfigSys << std::flush)) {
+    fs::remove(config_sys, error);
+    return;
+  }
+  const std::ofstream mark(folder / kSetUpMark);
+}
+
+fs::path make_root() {
+  const fs::path chosen = chosen_folder();
+  if (chosen.empty()) return {};
+  std::error_code error;
+  for (const char* part : {"drives/c", "desktop", "startup", "spool"}) {
+    fs::create_directories(chosen / part, error);
+  }
+  fs::path folder = fs::canonical(chosen, error);
+  if (error || !fs::is_directory(folder / "drives", error)) return {};
+  fs::create_directory_symlink("/", folder / "drives/z", error);
+  set_up_boot_drive(folder);
+  return folder;
+}
+
+}  // namespace
+
+const fs::path& root() {
+  static const fs::path& folder = *new fs::path(make_root());
+  return folder;
+}
+
+}  // namespace host
