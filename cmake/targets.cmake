@@ -56,3 +56,16 @@ function(kvx_test target)
   gtest_discover_tests(${target} TEST_PREFIX ${target}: DISCOVERY_MODE PRE_TEST
                        DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES PROPERTIES TIMEOUT 300)
 endfunction()
+
+# kvx_embed(<target> <file>...): lets the target's sources #include "NAME.inc" for the bytes of a file.
+function(kvx_embed target)
+  set(directory ${CMAKE_CURRENT_BINARY_DIR}/embedded)
+  foreach(file IN LISTS ARGN)
+    cmake_path(GET file FILENAME name)
+    file(READ ${file} digits HEX)
+    string(REGEX REPLACE "(..)" "0x\\1," bytes "${digits}")
+    file(CONFIGURE OUTPUT ${directory}/${name}.inc CONTENT "${bytes}\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  endforeach()
+  target_include_directories(${target} PRIVATE ${directory})
+endfunction()

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "base/types.h"
+
+enum CfgResult : u32 {
+  CFG_OK = 2000,
+  CFG_FAILED = 2001,
+  CFG_UNCHANGED = 2002,
+  CFG_DELETED = 2003,
+  CFG_DIALOG_FAILED = 2004,
+  CFG_NO_MEMORY = 2005,
+  CFG_WRITE_FAILED = 2008,
+  CFG_ENABLED = 2009,
+  CFG_DISABLED = 2010,
+};
