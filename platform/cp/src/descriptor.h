@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <string_view>
 #include <utility>
+
+#include "cp/errors.h"
 
 namespace cp {
 
@@ -26,5 +29,7 @@ class Descriptor {
  private:
   int number_;
 };
+
+APIRET write_all(int descriptor, std::string_view bytes);
 
 }  // namespace cp

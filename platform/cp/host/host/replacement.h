@@ -1,6 +1,8 @@
 #pragma once
 
+#include <ctime>
 #include <filesystem>
+#include <string_view>
 
 #include "cp/errors.h"
 
@@ -16,17 +18,24 @@ class Replacement {
   ~Replacement();
 
   // ERROR_SHARING_VIOLATION when the target is in use, ERROR_ACCESS_DENIED when it is read-only.
-  APIRET open();
+  // The new file keeps the old one's permissions, but for the run bit.
+  APIRET open(bool runnable = false);
 
   int descriptor() const { return descriptor_; }
+  APIRET write(std::string_view bytes) const;
+  // Sets the time of the last change; call it after the last write.
+  APIRET set_time(timespec changed) const;
 
   // Flushes first when it replaces a file.
   APIRET commit();
 
  private:
+  APIRET create(bool runnable);
+
   std::filesystem::path target_;
-  std::filesystem::path temporary_;
+  std::filesystem::path temporary_;  // empty while the new file has no name
   int descriptor_ = -1;
+  int old_file_ = -1;  // locked, so that nobody starts to use it
 };
 
 }  // namespace host

@@ -51,7 +51,8 @@ APIRET run_program(const std::string& program, const std::vector<std::string>& a
 // The full drive path of the running program's own file; empty when no drive path names it.
 std::string program_path();
 
-// The arguments that main received, behind the program's name, in the code page.
+// The arguments that main received, behind the program's name, in the code page. One that the code
+// page cannot hold is empty.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
 }  // namespace cp

@@ -1,0 +1,20 @@
+// A file is in use while any process holds a shared lock on it, and is replaced or deleted only
+// under the exclusive one.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "descriptor.h"
+
+namespace cp {
+
+// Opens a file with the flags of open(2) and marks it as in use until it is closed. A directory is
+// refused, and so is writing to a file without a write bit, whoever the user is.
+APIRET open_in_use(const std::string& path, int flags, Descriptor* file, struct stat* status);
+
+// Keeps others from using a file that is neither in use nor read-only.
+APIRET claim(const std::string& path, Descriptor* file, struct stat* status);
+
+}  // namespace cp

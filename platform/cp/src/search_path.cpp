@@ -1,0 +1,64 @@
+#include "search_path.h"
+
+#include <dlfcn.h>
+
+#include "base/text.h"
+#include "directory_names.h"
+#include "drives.h"
+#include "host/root.h"
+#include "host_errors.h"
+
+namespace cp {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPathCharacters = "\\/:";
+
+std::string missing_extension(std::string_view name, std::string_view extension) {
+  const std::string utf8 = host::to_utf8(name);
+  const std::string last = utf8.substr(utf8.find_last_of(kPathCharacters) + 1);
+  return std::string(text::contains(last, ".") ? "" : extension);
+}
+
+APIRET real_path(const std::string& path, std::string* result) {
+  std::error_code error;
+  *result = fs::canonical(path, error);
+  return error ? from_errno(error.value()) : NO_ERROR;
+}
+
+APIRET on_drives(const std::string& name, std::string* host_path) {
+  HostFile file;
+  if (const APIRET rc = locate(name.c_str(), &file)) return rc;
+  return S_ISREG(file.status.st_mode) ? real_path(file.path, host_path) : ERROR_ACCESS_DENIED;
+}
+
+// That folder need not have a drive path.
+bool in_system_folder(const std::string& name, std::string* host_path) {
+  Dl_info library;
+  if (dladdr(reinterpret_cast<void*>(&in_system_folder), &library) == 0) return false;
+  HostFile folder{fs::path(library.dli_fname).parent_path()};
+  if (stat(folder.path.c_str(), &folder.status) != 0) return false;
+  const std::optional<std::string> found = find_name(folder, name);
+  return found && real_path(folder.path + "/" + *found, host_path) == NO_ERROR;
+}
+
+}  // namespace
+
+std::string file_name_of(std::string_view name, std::string_view extension) {
+  return host::to_utf8(name) + missing_extension(name, extension);
+}
+
+APIRET search_file(const char* name, std::string_view extension, SearchOrder order,
+                   std::string* host_path) {
+  if (name == nullptr) return ERROR_INVALID_PARAMETER;
+  const std::string utf8 = file_name_of(name, extension);
+  const bool bare = utf8.find_first_of(kPathCharacters) == std::string::npos;
+  if (bare && order == SearchOrder::kSystemFirst && in_system_folder(utf8, host_path)) {
+    return NO_ERROR;
+  }
+  const APIRET rc = on_drives(name + missing_extension(name, extension), host_path);
+  return rc != NO_ERROR && bare && in_system_folder(utf8, host_path) ? NO_ERROR : rc;
+}
+
+}  // namespace cp

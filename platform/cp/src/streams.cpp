@@ -1,0 +1,135 @@
+// Standard streams on drive paths, in binary and in text mode.
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+#include "base/text.h"
+#include "cp/files.h"
+#include "drives.h"
+#include "file_use.h"
+#include "host_errors.h"
+
+namespace cp {
+namespace {
+
+struct Access {
+  std::string_view mode;
+  int flags;
+};
+
+constexpr Access kAccesses[] = {
+    {"r", O_RDONLY},
+    {"r+", O_RDWR},
+    {"w", O_WRONLY | O_CREAT | O_TRUNC},
+    {"w+", O_RDWR | O_CREAT | O_TRUNC},
+    {"a", O_WRONLY | O_CREAT | O_APPEND},
+    {"a+", O_RDWR | O_CREAT | O_APPEND},
+};
+
+// Null for a mode that means nothing.
+const Access* access_of(std::string mode) {
+  std::erase_if(mode, [](char letter) { return letter == 'b' || letter == 't'; });
+  const Access* access = std::ranges::find(kAccesses, mode, &Access::mode);
+  return access != std::end(kAccesses) ? access : nullptr;
+}
+
+// The cookie of a text stream is its descriptor.
+int descriptor_of(void* cookie) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
+}
+
+ssize_t read_text(void* cookie, char* buffer, std::size_t size) {
+  const int file = descriptor_of(cookie);
+  const ssize_t count = read(file, buffer, size);
+  if (count <= 0) return count;
+
+  ssize_t kept = 0;
+  for (ssize_t at = 0; at < count; ++at) {
+    if (buffer[at] != '\r' || at + 1 == count || buffer[at + 1] != '\n')
+      buffer[kept++] = buffer[at];
+  }
+  // A CR LF may straddle two reads.
+  char next = '\0';
+  if (buffer[kept - 1] == '\r' && read(file, &next, 1) == 1) {
+    if (next == '\n') {
+      buffer[kept - 1] = '\n';
+    } else if (lseek(file, -1, SEEK_CUR) < 0) {
+      return -1;
+    }
+  }
+  return kept;
+}
+
+ssize_t write_text(void* cookie, const char* buffer, std::size_t size) {
+  std::string bytes;
+  for (const char byte : std::string_view(buffer, size)) {
+    if (byte == '\n') bytes += '\r';
+    bytes += byte;
+  }
+  return write_all(descriptor_of(cookie), bytes) == NO_ERROR ? static_cast<ssize_t>(size) : 0;
+}
+
+int seek_text(void* cookie, off64_t* position, int origin) {
+  *position = lseek(descriptor_of(cookie), *position, origin);
+  return *position < 0 ? -1 : 0;
+}
+
+int close_text(void* cookie) { return close(descriptor_of(cookie)); }
+
+std::FILE* text_stream(int file, const char* mode) {
+  std::FILE* stream = fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(file)), mode,
+                                  {read_text, write_text, seek_text, close_text});
+  if (stream == nullptr) return nullptr;
+  // Makes fileno answer as it does for a binary stream.
+  stream->_fileno = file;
+  // A buffer would count a line end as one byte, and positions would be wrong.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
+}
+
+APIRET open_file(const char* path, int flags, Descriptor* file) {
+  HostFile found;
+  const APIRET located = locate(path, &found);
+  const bool creating = located == ERROR_FILE_NOT_FOUND && (flags & O_CREAT) != 0;
+  if (located != NO_ERROR && !creating) return located;
+
+  // The file is emptied only once it is known that it may be written.
+  if (const APIRET rc = open_in_use(found.path, flags & ~O_TRUNC, file, &found.status)) return rc;
+  if (found.status.st_size == 0) return NO_ERROR;
+  if ((flags & O_TRUNC) != 0 && ftruncate(file->get(), 0) != 0) return from_errno(errno);
+  if ((flags & O_APPEND) != 0 && lseek(file->get(), 0, SEEK_END) < 0) return from_errno(errno);
+  return NO_ERROR;
+}
+
+APIRET make_stream(const char* path, const char* mode, std::FILE** stream) {
+  if (stream == nullptr) return ERROR_INVALID_PARAMETER;
+  *stream = nullptr;
+  const Access* access = mode != nullptr ? access_of(mode) : nullptr;
+  if (access == nullptr) return ERROR_INVALID_PARAMETER;
+
+  Descriptor file;
+  if (const APIRET rc = open_file(path, access->flags, &file)) return rc;
+  *stream = text::contains(mode, "b") ? fdopen(file.get(), access->mode.data())
+                                      : text_stream(file.get(), access->mode.data());
+  if (*stream == nullptr) return from_errno(errno);
+  file.release();
+  return NO_ERROR;
+}
+
+}  // namespace
+
+APIRET open_stream(const char* path, const char* mode, std::FILE** stream) {
+  const APIRET rc = make_stream(path, mode, stream);
+  if (rc != NO_ERROR) errno = to_errno(rc);
+  return rc;
+}
+
+int set_stream_length(std::FILE* stream, i64 length) {
+  if (stream == nullptr || std::fflush(stream) != 0) return -1;
+  return ftruncate(fileno(stream), length);
+}
+
+}  // namespace cp
