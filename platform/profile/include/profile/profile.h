@@ -1,6 +1,10 @@
 // The user and system profiles: byte strings named by an application and a key, compared exactly.
 // Any number of processes may read and write at once. A call that fails sets the thread's last
 // error.
+//
+// They are the SQLite databases user.ini and system.ini in the root, each with a -wal and a -shm
+// file beside it. One that is deleted is made anew; while something else stands in its place, every
+// call on it fails.
 #pragma once
 
 #include <string>
@@ -14,7 +18,8 @@ enum HINI : u32 {
 };
 
 // A null key asks for the application's key names and a null application for the application
-// names: each name with its NUL, and one more NUL at the end.
+// names: each name with its NUL, and one more NUL at the end. An application exists only while it
+// has a key.
 bool PrfQueryProfileSize(HINI profile, const char* application, const char* key, u32* size);
 // *size is the buffer's size, and afterwards the bytes stored. A buffer that is too small fails.
 bool PrfQueryProfileData(HINI profile, const char* application, const char* key, void* buffer,
