@@ -14,6 +14,7 @@
 #include "base/scope_exit.h"
 #include "drives.h"
 #include "file_use.h"
+#include "host/arguments.h"
 #include "host/root.h"
 #include "host_errors.h"
 #include "search_path.h"
@@ -35,25 +36,6 @@ struct Start {
   bool own_session = false;
   bool silent = false;
 };
-
-Texts split_arguments(const char* text) {
-  Texts arguments;
-  bool quoted = false;
-  bool within_argument = false;
-  for (const char byte : host::to_utf8(text != nullptr ? text : "")) {
-    if (!quoted && (byte == ' ' || byte == '\t')) {
-      within_argument = false;
-      continue;
-    }
-    if (!std::exchange(within_argument, true)) arguments.emplace_back();
-    if (byte == '"') {
-      quoted = !quoted;
-    } else {
-      arguments.back() += byte;
-    }
-  }
-  return arguments;
-}
 
 void set_entry(const std::string& entry, Texts* environment) {
   const std::string name = entry.substr(0, entry.find('=') + 1);
@@ -159,13 +141,32 @@ APIRET run_beside(const Start& start, PID* process) {
 
 }  // namespace
 
+Texts host::split_arguments(const char* text) {
+  Texts arguments;
+  bool quoted = false;
+  bool within_argument = false;
+  for (const char byte : host::to_utf8(text != nullptr ? text : "")) {
+    if (!quoted && (byte == ' ' || byte == '\t')) {
+      within_argument = false;
+      continue;
+    }
+    if (!std::exchange(within_argument, true)) arguments.emplace_back();
+    if (byte == '"') {
+      quoted = !quoted;
+    } else {
+      arguments.back() += byte;
+    }
+  }
+  return arguments;
+}
+
 APIRET DosExecPgm(ExecMode mode, const char* program, const char* arguments,
                   const char* environment, RESULTCODES* codes) {
   if (codes == nullptr) return ERROR_INVALID_PARAMETER;
   *codes = {};
   const char* text = arguments != nullptr ? arguments + std::strlen(arguments) + 1 : nullptr;
   const Start start{.program = program,
-                    .arguments = split_arguments(text),
+                    .arguments = host::split_arguments(text),
                     .environment = environment,
                     .own_session = mode == EXEC_BACKGROUND,
                     .silent = mode == EXEC_BACKGROUND};
@@ -175,7 +176,7 @@ APIRET DosExecPgm(ExecMode mode, const char* program, const char* arguments,
 APIRET DosStartSession(const STARTDATA& start, PID* process) {
   if (process == nullptr) return ERROR_INVALID_PARAMETER;
   return run_beside({.program = start.PgmName,
-                     .arguments = split_arguments(start.PgmInputs),
+                     .arguments = host::split_arguments(start.PgmInputs),
                      .own_session = true},
                     process);
 }
