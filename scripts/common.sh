@@ -4,7 +4,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 build_packages=(g++ cmake ninja-build qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
   libsqlite3-dev libarchive-dev libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core)
-test_packages=(clang-format xvfb openbox xdotool xclip x11-utils poppler-utils desktop-file-utils)
+test_packages=(clang-format xvfb openbox xdotool xclip x11-utils poppler-utils desktop-file-utils
+  libglib2.0-bin)
 
 # Installs those of the named Debian packages that are missing.
 install_packages() {
