@@ -1,0 +1,52 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "base/types.h"
+#include "profile/profile.h"
+
+namespace pm {
+
+// A process's objects of one kind, for any thread. A handle is never 0 and never used again.
+template <typename Object>
+class HandleTable {
+ public:
+  // An unknown handle sets this last error.
+  explicit HandleTable(u32 error) : error_(error) {}
+
+  u32 add(Object object) {
+    const std::scoped_lock lock(mutex_);
+    objects_[++last_handle_] = std::make_shared<Object>(std::move(object));
+    return last_handle_;
+  }
+
+  std::shared_ptr<Object> find(u32 handle) const {
+    const std::scoped_lock lock(mutex_);
+    if (const auto found = objects_.find(handle); found != objects_.end()) return found->second;
+    WinSetLastError(error_);
+    return nullptr;
+  }
+
+  bool remove(u32 handle) {
+    const std::scoped_lock lock(mutex_);
+    if (objects_.erase(handle) != 0) return true;
+    WinSetLastError(error_);
+    return false;
+  }
+
+  template <typename Predicate>
+  void remove_if(Predicate matches) {
+    const std::scoped_lock lock(mutex_);
+    std::erase_if(objects_, [&](const auto& entry) { return matches(*entry.second); });
+  }
+
+ private:
+  const u32 error_;
+  mutable std::mutex mutex_;
+  std::map<u32, std::shared_ptr<Object>> objects_;
+  u32 last_handle_ = 0;
+};
+
+}  // namespace pm
