@@ -70,9 +70,12 @@ APIRET locate_names(u32 drive, std::span<const std::string> names, HostFile* fil
   if (const APIRET rc = as_directory(located, parent)) return rc;
 
   const std::string& wanted = names.back();
-  const std::optional<std::string> found = find_name(parent, wanted);
-  const std::string tried = std::exchange(file->path, parent.path + "/" + found.value_or(wanted));
-  if ((found || file->path != tried) && exists(file)) return NO_ERROR;
+  const std::string tried = std::exchange(file->path, parent.path + "/" + wanted);
+  if (file->path != tried && exists(file)) return NO_ERROR;
+  if (const std::optional<std::string> found = find_name(parent, wanted)) {
+    file->path = parent.path + "/" + *found;
+    if (exists(file)) return NO_ERROR;
+  }
   return wanted.find_first_of(kReservedCharacters) == std::string::npos ? ERROR_FILE_NOT_FOUND
                                                                         : ERROR_INVALID_NAME;
 }
