@@ -1,0 +1,172 @@
+#include <gmock/gmock.h>
+
+#include <deque>
+
+#include "cp/files.h"
+#include "host/root.h"
+#include "support/process.h"
+#include "support/sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::drive_c;
+using support::write_file;
+using testing::ElementsAre;
+
+// The name below C:\ that a drive path stands for, or the error.
+std::string resolved(const std::string& drive_path) {
+  fs::path path;
+  const APIRET rc = host::to_host_path(drive_path, &path);
+  if (rc != NO_ERROR && rc != ERROR_FILE_NOT_FOUND) return "error " + std::to_string(rc);
+  return (rc == NO_ERROR ? "" : "new ") +
+         path.lexically_relative(host::root() / "drives/c").native();
+}
+
+std::string current_dir(u32 drive) {
+  char buffer[CCHMAXPATH] = "";
+  EXPECT_EQ(DosQueryCurrentDir(drive, buffer, sizeof buffer), NO_ERROR);
+  return buffer;
+}
+
+std::vector<std::string> found(const char* pattern) {
+  std::vector<std::string> names;
+  HDIR search = HDIR_CREATE;
+  FILEFINDBUF3 entry;
+  APIRET rc = DosFindFirst(pattern, &search, &entry);
+  for (; rc == NO_ERROR; rc = DosFindNext(search, &entry)) names.emplace_back(entry.achName);
+  EXPECT_EQ(rc, ERROR_NO_MORE_FILES);
+  EXPECT_EQ(DosFindClose(search), names.empty() ? ERROR_INVALID_HANDLE : NO_ERROR);
+  return names;
+}
+
+void insert_diskette(const fs::path& folder) {
+  fs::create_directories(folder);
+  fs::remove(support::root() / "drives/a");
+  fs::create_directory_symlink(fs::absolute(folder), support::root() / "drives/a");
+}
+
+PIECE(uses_root) {
+  parent.receive();
+  EXPECT_EQ(host::root(), fs::canonical(support::root()));
+  parent.send(support::read_file("CONFIG.SYS").size());
+}
+
+TEST(Root, IsMadeWholeByProcessesThatStartAtOnceButNeverRestoresConfigSys) {
+  std::deque<support::Process> users;
+  for (int count = 0; count < 6; ++count) users.emplace_back(uses_root);
+  for (const support::Process& user : users) user.send();
+  for (support::Process& user : users) {
+    const u64 size = user.receive();
+    EXPECT_EQ(size, fs::file_size("CONFIG.SYS"));
+    EXPECT_EQ(user.wait(), 0);
+  }
+  EXPECT_THAT(support::read_file("CONFIG.SYS"), testing::HasSubstr("\r\nLIBPATH="));
+
+  fs::remove("CONFIG.SYS");
+  fs::remove(support::root() / "spool");
+  EXPECT_TRUE(fs::is_directory(host::root() / "spool"));
+  EXPECT_FALSE(fs::exists("CONFIG.SYS"));
+}
+
+TEST(Paths, AreMatchedWithoutRegardToCaseAndStayOnTheirDrive) {
+  write_file("Dir/Äpfel.txt", "");
+  write_file("Dir/twin", "");
+  write_file("Dir/TWIN", "");
+  const std::pair<std::string, std::string> cases[] = {
+      {"c:\\DIR\\\x84PFEL.TXT", "Dir/Äpfel.txt"},
+      {"dir/./twin", "Dir/twin"},
+      {"dir\\Twin", "Dir/TWIN"},
+      {"\\..\\..\\dir\\\\", "Dir"},
+      {"C:dir\\New", "new Dir/New"},
+      {"missing\\file", "error 3"},
+      {"dir\\twin\\file", "error 3"},
+      {"", "error 3"},
+      {"Q:\\", "error 15"},
+      {"1:\\", "error 15"},
+      {"a\nb", "error 123"},
+      {"a*b", "error 123"},
+      {std::string(CCHMAXPATH, 'x'), "error 206"},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(resolved(path), expected) << path;
+}
+
+TEST(Paths, TrailBytesAreNeitherSeparatorsNorLetters) {
+  write_file(support::root() / "machine.conf", "codepage = 932\n");
+  write_file("表/ア", "");
+  EXPECT_EQ(resolved("C:\\\x95\x5C\\\x83\x41"), "表/ア");
+  EXPECT_EQ(resolved("C:\\\x95\x5C\\\x83\x61"), "new 表/ヂ");
+  EXPECT_EQ(resolved("C:\\\x95"), "error 123");
+  EXPECT_THAT(found("\x95\x5C\\?"), ElementsAre("\x83\x41"));
+  EXPECT_EQ(host::to_drive_path("表/ア"), "C:\\\x95\x5C\\\x83\x41");
+  EXPECT_EQ(host::from_utf8("¥"), std::nullopt);
+}
+
+TEST(Paths, ALargeDirectoryFollowsChangesMadeBehindItsBack) {
+  for (int count = 0; count < 200; ++count) write_file("BIG/F" + std::to_string(count), "");
+  EXPECT_EQ(resolved("BIG\\late"), "new BIG/late");
+  write_file("BIG/Late", "");
+  EXPECT_EQ(resolved("BIG\\late"), "BIG/Late");
+  fs::rename("BIG/Late", "BIG/Moved");
+  EXPECT_EQ(resolved("BIG\\late"), "new BIG/late");
+  EXPECT_EQ(resolved("BIG\\moved"), "BIG/Moved");
+
+  // More new names than the host keeps reports of.
+  for (int count = 0; count < 10'000; ++count) {
+    fs::rename("BIG/F0", "BIG/G0");
+    fs::rename("BIG/G0", "BIG/F0");
+  }
+  write_file("BIG/Last", "");
+  EXPECT_EQ(resolved("BIG\\last"), "BIG/Last");
+
+  fs::remove_all("BIG");
+  write_file("BIG/Other", "");
+  EXPECT_EQ(resolved("BIG\\other"), "BIG/Other");
+}
+
+TEST(Paths, EachDriveKeepsItsDirectoryAlsoWhenTheDisketteChanges) {
+  write_file("one/Sub/LABEL1", "");
+  write_file("two/SUB/LABEL2", "");
+  insert_diskette("one");
+  fs::current_path("one/Sub");
+  EXPECT_EQ(DosQueryCurrentDisk(), 1);
+  EXPECT_EQ(current_dir(0), "Sub");
+  EXPECT_THAT(found("*"), ElementsAre("LABEL1"));
+  insert_diskette(drive_c() / "two");
+  EXPECT_THAT(found("*"), ElementsAre("LABEL2"));
+
+  EXPECT_EQ(DosSetCurrentDir("C:two"), NO_ERROR);
+  EXPECT_EQ(DosSetCurrentDir("LABEL2"), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(DosSetDefaultDisk(2), ERROR_INVALID_DRIVE);
+  EXPECT_EQ(DosSetDefaultDisk(27), ERROR_INVALID_DRIVE);
+  EXPECT_EQ(DosQueryCurrentDisk(), 1);
+  EXPECT_EQ(DosSetDefaultDisk(3), NO_ERROR);
+  EXPECT_EQ(current_dir(0), "two");
+  EXPECT_EQ(current_dir(1), "Sub");
+  char small[3];
+  EXPECT_EQ(DosQueryCurrentDir(0, small, sizeof small), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(fs::current_path().filename(), "Sub");
+
+  EXPECT_EQ(host::to_drive_path(drive_c() / "two"), "A:\\");
+  EXPECT_EQ(host::to_drive_path("/no/such"), "Z:\\no\\such");
+  EXPECT_EQ(host::to_drive_path("/back\\slash"), std::nullopt);
+}
+
+TEST(Search, GivesNormalFilesInAlphabeticalOrder) {
+  for (const char* name : {"b.DLL", "A.dll", "C.dll.old", "readme", ".hidden", "dir.dll/x"}) {
+    write_file(fs::path("D") / name, "");
+  }
+  fs::create_symlink("readme", "D/link");
+  EXPECT_THAT(found("d\\*.*"), ElementsAre("A.dll", "b.DLL", "C.dll.old", "link", "readme"));
+  EXPECT_THAT(found("d\\*.dll"), ElementsAre("A.dll", "b.DLL"));
+  EXPECT_THAT(found("d\\?.*l*d"), ElementsAre("C.dll.old"));
+  EXPECT_THAT(found("d\\README"), ElementsAre("readme"));
+  EXPECT_THAT(found("d\\dir*"), ElementsAre());
+
+  HDIR search = HDIR_CREATE;
+  FILEFINDBUF3 entry;
+  EXPECT_EQ(DosFindFirst("missing\\*", &search, &entry), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(DosFindNext(search, &entry), ERROR_INVALID_HANDLE);
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "cp/programs.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include "cp/files.h"
+#include "host/root.h"
+#include "support/sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using support::read_file;
+using support::write_file;
+
+void write_program(const fs::path& path, const std::string& content) {
+  write_file(path, content);
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+void write_script(const fs::path& path, const std::string& commands) {
+  write_program(path, "#!/bin/sh\n" + commands + "\n");
+}
+
+fs::path test_module() { return support::build_dir() / "platform/cp/libcp_test_module.so"; }
+
+TEST(Programs, GetTheirArgumentsAsTheyAreAndGiveTheirResult) {
+  write_script("Show.exe", R"(printf '[%s]' "$@" > OUT; exit 7)");
+  RESULTCODES codes;
+  ASSERT_EQ(DosExecPgm(EXEC_SYNC, "SHOW", "SHOW\0 a  \"b c\"d \"\" $(x);\x81 ", nullptr, &codes),
+            NO_ERROR);
+  EXPECT_EQ(codes.result, 7);
+  EXPECT_EQ(read_file("OUT"), "[a][b cd][][$(x);ü]");
+
+  u32 result = 0;
+  ASSERT_EQ(cp::run_program("c:\\show.exe", {"a \"b\"", "*"}, &result), NO_ERROR);
+  EXPECT_EQ(read_file("OUT"), "[a \"b\"][*]");
+
+  write_script("DIES.EXE", "kill -9 $$");
+  ASSERT_EQ(cp::run_program("DIES", {}, &result), NO_ERROR);
+  EXPECT_EQ(result, 128 + SIGKILL);
+}
+
+TEST(Programs, ThatCannotStartAreReportedAtOnce) {
+  write_file("DATA.EXE", "#!/bin/sh\n");
+  write_program("JUNK.EXE", "junk");
+  const std::pair<const char*, APIRET> cases[] = {{"MISSING", ERROR_FILE_NOT_FOUND},
+                                                  {"NO\\SUCH", ERROR_PATH_NOT_FOUND},
+                                                  {"DATA", ERROR_ACCESS_DENIED},
+                                                  {"JUNK", ERROR_BAD_EXE_FORMAT}};
+  for (const auto& [name, expected] : cases) {
+    RESULTCODES codes;
+    EXPECT_EQ(DosExecPgm(EXEC_BACKGROUND, name, nullptr, nullptr, &codes), expected) << name;
+  }
+}
+
+TEST(Programs, ADetachedOneInheritsOnlyTheRootAndIsInUseUntilItEnds) {
+  write_file("SOURCE", "");
+  fs::copy_file("/bin/sleep", "SLEEP.EXE");
+  const int stray = fcntl(STDIN_FILENO, F_DUPFD, 50);
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+
+  RESULTCODES codes;
+  ASSERT_EQ(DosExecPgm(EXEC_BACKGROUND, "SLEEP",
+                       "SLEEP\0"
+                       "600",
+                       "MARK=1\0", &codes),
+            NO_ERROR);
+  const pid_t child = static_cast<pid_t>(codes.process);
+  const fs::path proc = "/proc/" + std::to_string(child);
+  EXPECT_TRUE(support::eventually([&] { return !read_file(proc / "environ").empty(); }));
+  EXPECT_EQ(read_file(proc / "environ"), std::string("MARK=1") + '\0' +
+                                             "KVX_ROOT=" + host::root().native() + '\0' +
+                                             "KVX_DIRECTORIES=C:\\" + '\0');
+  EXPECT_EQ(getsid(child), child);
+  EXPECT_EQ(fs::read_symlink(proc / "fd/1"), "/dev/null");
+  EXPECT_FALSE(fs::is_symlink(proc / "fd" / std::to_string(stray)));
+  EXPECT_EQ(DosCopy("SOURCE", "SLEEP.EXE", DCPY_EXISTING), ERROR_SHARING_VIOLATION);
+
+  kill(child, SIGTERM);
+  EXPECT_TRUE(support::eventually([&] { return kill(child, 0) != 0; }));
+  EXPECT_EQ(DosCopy("SOURCE", "SLEEP.EXE", DCPY_EXISTING), NO_ERROR);
+}
+
+TEST(Programs, ASessionRunsBesideItsStarterWithItsEnvironment) {
+  write_script("RUN.EXE", R"(echo $$ "$2" $MARK > OUT; until [ -e GO ]; do sleep 0.01; done)");
+  write_file("SOURCE", "");
+  setenv("MARK", "inherited", 1);
+  PID process = 0;
+  ASSERT_EQ(DosStartSession({"C:\\RUN.EXE", "one two"}, &process), NO_ERROR);
+  const std::string expected = std::to_string(process) + " two inherited\n";
+  EXPECT_TRUE(support::eventually([&] { return read_file("OUT") == expected; }));
+  EXPECT_EQ(DosCopy("SOURCE", "RUN.EXE", DCPY_EXISTING), ERROR_SHARING_VIOLATION);
+  write_file("GO", "");
+}
+
+TEST(Programs, StartInTheirParentsDirectoriesUnlessAShellHasMoved) {
+  fs::create_directories("DISK/SUB");
+  fs::create_directory_symlink(fs::absolute("DISK"), support::root() / "drives/a");
+  const std::string where = "exec '" +
+                            (support::build_dir() / "platform/cp/cp_test_where").native() +
+                            "' > \"$KVX_ROOT/OUT\"";
+  write_script("STAYS.EXE", where);
+  write_script("MOVES.EXE", "cd ..\n" + where);
+  ASSERT_EQ(DosSetCurrentDir("A:\\SUB"), NO_ERROR);
+  ASSERT_EQ(DosSetCurrentDir("C:\\DISK\\SUB"), NO_ERROR);
+
+  const auto seen_by = [](const char* program) {
+    u32 result = 0;
+    EXPECT_EQ(cp::run_program(program, {}, &result), NO_ERROR);
+    return read_file(support::root() / "OUT");
+  };
+  EXPECT_EQ(seen_by("C:\\STAYS"), "drive 3, A:SUB, C:DISK\\SUB");
+  EXPECT_EQ(seen_by("C:\\MOVES"), "drive 1, A:, C:");
+  fs::remove("DISK/SUB");
+  EXPECT_EQ(seen_by("C:\\STAYS"), "drive 3, A:SUB, C:DISK\\SUB");
+}
+
+TEST(Modules, LoadByBareNameAreCountedAndShowOnlyTheirOwnEntryPoints) {
+  fs::create_directory("LIB");
+  fs::copy_file(test_module(), "LIB/kvxlsm1.dll");
+  write_file("SOURCE", "");
+  ASSERT_EQ(DosSetCurrentDir("LIB"), NO_ERROR);
+  HMODULE module = 0;
+  HMODULE again = 0;
+  ASSERT_EQ(DosLoadModule("KVXLSM1", &module), NO_ERROR);
+  ASSERT_EQ(DosLoadModule("C:\\LIB\\KVXLSM1.DLL", &again), NO_ERROR);
+  EXPECT_EQ(again, module);
+  EXPECT_EQ(DosQueryModuleHandle("KVXLSM1", &again), NO_ERROR);
+  EXPECT_EQ(again, module);
+  EXPECT_EQ(DosFreeModule(module), NO_ERROR);
+
+  void* address = nullptr;
+  ASSERT_EQ(DosQueryProcAddr(module, "current_disk", &address), NO_ERROR);
+  EXPECT_EQ(reinterpret_cast<u32 (*)()>(address)(), 3);
+  EXPECT_EQ(DosQueryProcAddr(module, "malloc", &address), ERROR_PROC_NOT_FOUND);
+  EXPECT_EQ(DosCopy("\\SOURCE", "KVXLSM1.DLL", DCPY_EXISTING), ERROR_SHARING_VIOLATION);
+
+  EXPECT_EQ(DosFreeModule(module), NO_ERROR);
+  EXPECT_EQ(DosFreeModule(module), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(DosQueryProcAddr(module, "current_disk", &address), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(DosQueryModuleHandle("KVXLSM1", &again), ERROR_MOD_NOT_FOUND);
+  EXPECT_EQ(DosCopy("\\SOURCE", "KVXLSM1.DLL", DCPY_EXISTING), NO_ERROR);
+
+  EXPECT_EQ(DosQueryModuleHandle("platcp", &module), NO_ERROR);
+  EXPECT_EQ(DosLoadModule("platcp", &again), NO_ERROR);
+  EXPECT_EQ(again, module);
+}
+
+TEST(Modules, ThatAreMissingOrDamagedAreRefused) {
+  write_file("TEXT.DLL", std::string(5000, 't'));
+  write_file("CUT.DLL", read_file(test_module()).substr(0, 2000));
+  HMODULE module = 0;
+  EXPECT_EQ(DosLoadModule("MISSING", &module), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(DosLoadModule("NO\\SUCH.DLL", &module), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(DosLoadModule("TEXT", &module), ERROR_BAD_EXE_FORMAT);
+  EXPECT_EQ(DosLoadModule("CUT", &module), ERROR_BAD_EXE_FORMAT);
+}
+
+}  // namespace
