@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 bool ends_in_backslash(const std::string& path);
 
@@ -10,5 +11,8 @@ std::string without_final_backslash(const std::string& path);
 // Up to and including the last backslash; empty when there is none.
 std::string directory_of(const std::string& path);
 
-// Makes every missing level of a path that ends in a backslash; true when the directory is there.
-bool ensure_directory(std::string path);
+// Makes every missing level that is followed by a backslash; false when one cannot be made.
+bool ensure_directory(const std::string& path);
+
+// The names of the normal files that match a pattern.
+std::vector<std::string> files_matching(const std::string& pattern);
