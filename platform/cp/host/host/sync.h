@@ -11,7 +11,8 @@
 namespace host {
 
 // A lock for short changes, for use with std::scoped_lock. It is free again when its holder dies,
-// and a thread is never suspended or ended by this layer while it holds one.
+// and a thread is never suspended or ended by this layer while it holds one. That makes it the
+// lock for a process's private data too, where an exit-list routine may need that data.
 class SharedLock {
  public:
   SharedLock();

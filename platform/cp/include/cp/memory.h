@@ -36,7 +36,8 @@ namespace cp {
 bool is_shared(const void* address, std::size_t size);
 
 // The block of this name, which lives while any process that asked for it does. The first to ask
-// runs `initialise` on it before any other sees it. Null when the root cannot be used.
+// runs `initialise`, which must not call this layer, on it before any other sees it. Null when the
+// root cannot be used.
 void* shared_data(const char* name, std::size_t size, void (*initialise)(void*));
 
 // A library's shared data: one `Data{}` for all processes that use the library.

@@ -16,6 +16,7 @@ using PFNEXITLIST = void (*)(u32 reason);
 enum : u32 { EXLST_ADD = 1, EXLST_REMOVE = 2, EXLST_EXIT = 3 };
 APIRET DosExitList(u32 function, PFNEXITLIST routine);
 
+// EXIT_THREAD unwinds the stack. The process ends with its first thread.
 enum ExitAction : u32 { EXIT_THREAD, EXIT_PROCESS };
 [[noreturn]] void DosExit(ExitAction action, u32 result);
 

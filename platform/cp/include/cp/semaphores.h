@@ -36,8 +36,8 @@ APIRET DosPostEventSem(HEV event);
 APIRET DosResetEventSem(HEV event);
 APIRET DosWaitEventSem(HEV event, u32 timeout);
 
-// A semaphore that lies in the caller's shared memory; zero is clear. It does not nest, and it is
-// cleared when the thread that holds it ends.
+// A semaphore that lies in the caller's shared memory; zero is clear. It does not nest: a request
+// by its holder times out at once. Only its holder clears it, or that thread's end.
 struct RAMSEM {
   std::atomic<u32> state;
 };

@@ -6,6 +6,7 @@
 
 // The stack is at least `stack_size` bytes. The thread inherits its creator's priority.
 APIRET DosCreateThread(TID* thread, void (*body)(void*), void* argument, u32 stack_size);
+// The stack is not unwound, but the thread's mutexes come free. The process ends with thread 1.
 // ERROR_INVALID_THREADID when there is no such thread.
 APIRET DosKillThread(TID thread);
 APIRET DosSleep(u32 milliseconds);
@@ -21,6 +22,7 @@ struct Priority {
   i32 level = 0;  // 0 to 31, else ERROR_INVALID_PARAMETER
 };
 APIRET DosSetPriority(TID thread, Priority priority);
+APIRET DosQueryPriority(TID thread, Priority* priority);
 
 // A timer posts an event semaphore, which this process must have open (else ERROR_TS_SEMHANDLE):
 // once, or after every interval.

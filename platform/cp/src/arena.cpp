@@ -1,0 +1,80 @@
+// The arena is a System V segment that is marked for removal as soon as it is made, so the kernel
+// takes it away with its last process, however that ends. A file in the root holds its id.
+
+#include "arena.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "base/scope_exit.h"
+#include "descriptor.h"
+#include "host/root.h"
+
+namespace cp {
+namespace {
+
+constexpr std::size_t kSize = kArenaEnd - kArenaStart;
+
+// Lies in the file and at the start of the arena. Segment ids are used again and roots may be
+// copied, so the id alone proves nothing.
+struct Identity {
+  i64 segment;
+  i64 made_at;
+  u64 device;
+  u64 inode;
+
+  bool operator==(const Identity&) const = default;
+};
+
+void* start() { return reinterpret_cast<void*>(kArenaStart); }
+
+bool attach(int segment) { return shmat(segment, start(), 0) == start(); }
+
+bool join(const Descriptor& file, const struct stat& status) {
+  Identity expected{};
+  if (pread(file.get(), &expected, sizeof expected, 0) != sizeof expected) return false;
+  if (expected.device != status.st_dev || expected.inode != status.st_ino) return false;
+  if (!attach(static_cast<int>(expected.segment))) return false;
+  if (table_in<Identity>(Region::kHeader) == expected) return true;
+  shmdt(start());
+  return false;
+}
+
+bool make(const Descriptor& file, const struct stat& status, void (*initialise)()) {
+  const int segment = shmget(IPC_PRIVATE, kSize, S_IRUSR | S_IWUSR | SHM_NORESERVE);
+  if (segment < 0) return false;
+  const bool attached = attach(segment);
+  shmctl(segment, IPC_RMID, nullptr);
+  if (!attached) return false;
+
+  initialise();
+  const Identity identity{segment, std::chrono::system_clock::now().time_since_epoch().count(),
+                          status.st_dev, status.st_ino};
+  table_in<Identity>(Region::kHeader) = identity;
+  if (pwrite(file.get(), &identity, sizeof identity, 0) == sizeof identity) return true;
+  shmdt(start());
+  return false;
+}
+
+}  // namespace
+
+bool map_arena(void (*initialise)()) {
+  if (host::root().empty()) return false;
+  const Descriptor file(
+      open((host::root() / "arena").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR));
+  struct stat status {};
+  if (!file || fstat(file.get(), &status) != 0) return false;
+  if (TEMP_FAILURE_RETRY(flock(file.get(), LOCK_EX)) != 0) return false;
+  const ScopeExit unlock([&] { flock(file.get(), LOCK_UN); });  // a child may share the descriptor
+
+  if (!join(file, status) && !make(file, status, initialise)) return false;
+  madvise(start(), kSize, MADV_DONTDUMP);
+  return true;
+}
+
+}  // namespace cp

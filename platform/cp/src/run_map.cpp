@@ -1,0 +1,116 @@
+#include "run_map.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace cp {
+namespace {
+
+constexpr u32 kWordBits = 64;
+
+u32 leaves_for(u32 units) { return std::bit_ceil((units + kWordBits - 1) / kWordBits); }
+
+// The bits of word `index` that stand for the units from `start` up to `end`.
+u64 mask_in(u32 index, u32 start, u32 end) {
+  const u32 low = std::max(start, index * kWordBits);
+  const u32 high = std::min(end, (index + 1) * kWordBits);
+  return ~u64{0} >> (kWordBits - (high - low)) << low % kWordBits;
+}
+
+u32 first_run_in(u64 word, u32 length) {
+  u64 starts = ~word;  // of free runs at least `covered` long
+  for (u32 covered = 1; covered < length;) {
+    const u32 step = std::min(covered, length - covered);
+    starts &= starts >> step;
+    covered += step;
+  }
+  return std::countr_zero(starts);
+}
+
+}  // namespace
+
+std::size_t RunMap::storage_size(u32 units) {
+  return leaves_for(units) * (sizeof(u64) + 2 * sizeof(Runs));
+}
+
+RunMap::RunMap(void* storage, u32 units)
+    : units_(units),
+      leaves_(leaves_for(units)),
+      words_(static_cast<u64*>(storage)),
+      nodes_(reinterpret_cast<Runs*>(words_ + leaves_)) {}
+
+std::optional<u32> RunMap::find_free(u32 length) const {
+  u32 node = 1;
+  u32 span = leaves_ * kWordBits;
+  u32 start = 0;
+  if (runs_at(node, span).longest < length) return std::nullopt;
+  while (node < leaves_) {
+    node *= 2;
+    span /= 2;
+    const Runs left = runs_at(node, span);
+    if (left.longest >= length) continue;
+    start += span;
+    if (left.trailing + runs_at(++node, span).leading >= length) {
+      start -= left.trailing;
+      node = 0;
+      break;
+    }
+  }
+  if (node != 0) start += first_run_in(words_[node - leaves_], length);
+  // The tree covers more units than there are, and those count as free.
+  return start + length <= units_ ? std::optional(start) : std::nullopt;
+}
+
+bool RunMap::all_taken(u32 start, u32 length) const {
+  const u32 end = start + length;
+  for (u32 index = start / kWordBits; index * kWordBits < end; ++index) {
+    if ((~words_[index] & mask_in(index, start, end)) != 0) return false;
+  }
+  return true;
+}
+
+void RunMap::mark(u32 start, u32 length, bool taken) {
+  const u32 end = start + length;
+  u32 first = leaves_ + start / kWordBits;
+  u32 last = leaves_ + (end - 1) / kWordBits;
+  for (u32 leaf = first; leaf <= last; ++leaf) {
+    u64& word = words_[leaf - leaves_];
+    const u64 mask = mask_in(leaf - leaves_, start, end);
+    word = taken ? word | mask : word & ~mask;
+    nodes_[leaf] = shortfall(runs_in(word), kWordBits);
+  }
+  for (u32 span = kWordBits; first > 1; span *= 2) {
+    first /= 2;
+    last /= 2;
+    for (u32 node = first; node <= last; ++node) {
+      nodes_[node] = shortfall(joined_children(node, span), 2 * span);
+    }
+  }
+}
+
+RunMap::Runs RunMap::runs_in(u64 word) {
+  Runs runs{static_cast<u32>(std::countr_zero(word)), static_cast<u32>(std::countl_zero(word)), 0};
+  for (u64 free = ~word; free != 0;) {
+    free >>= std::countr_zero(free);
+    runs.longest = std::max<u32>(runs.longest, std::countr_one(free));
+    free &= free + 1;  // clears that run
+  }
+  return runs;
+}
+
+// By how much each run falls short of the whole span. It is its own inverse.
+RunMap::Runs RunMap::shortfall(const Runs& runs, u32 span) {
+  return {span - runs.leading, span - runs.trailing, span - runs.longest};
+}
+
+RunMap::Runs RunMap::runs_at(u32 node, u32 span) const { return shortfall(nodes_[node], span); }
+
+RunMap::Runs RunMap::joined_children(u32 node, u32 child_span) const {
+  const Runs left = runs_at(2 * node, child_span);
+  const Runs right = runs_at(2 * node + 1, child_span);
+  return {left.leading + (left.leading == child_span ? right.leading : 0),
+          right.trailing + (right.trailing == child_span ? left.trailing : 0),
+          std::max({left.longest, right.longest, left.trailing + right.leading})};
+}
+
+}  // namespace cp

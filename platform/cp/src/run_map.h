@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "base/types.h"
+
+namespace cp {
+
+// Keeps track of which of a row of units are taken, and finds the first free run of a given length
+// in a time that does not depend on how many are. There is a bit for each unit, and over the bits a
+// binary tree that sums up their free runs. It is a view of storage in which zero means all free.
+class RunMap {
+ public:
+  static std::size_t storage_size(u32 units);
+  RunMap(void* storage, u32 units);
+
+  std::optional<u32> find_free(u32 length) const;
+  bool all_taken(u32 start, u32 length) const;
+
+  // Writes all that depends on these units, so doing it again mends what an interruption left.
+  void mark(u32 start, u32 length, bool taken);
+
+ private:
+  // The free runs of a stretch of units: at its start, at its end, and the longest anywhere.
+  struct Runs {
+    u32 leading;
+    u32 trailing;
+    u32 longest;
+  };
+
+  static Runs runs_in(u64 word);
+  static Runs shortfall(const Runs& runs, u32 span);
+  Runs runs_at(u32 node, u32 span) const;
+  Runs joined_children(u32 node, u32 child_span) const;
+
+  u32 units_;
+  u32 leaves_;
+  u64* words_;
+  Runs* nodes_;  // node n has the children 2n and 2n + 1; each holds its runs' shortfall
+};
+
+}  // namespace cp

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "cp/memory.h"
+#include "support/process.h"
+
+namespace {
+
+constexpr const char* kName = "\\SHAREMEM\\TEST";
+
+char* new_memory(u32 size, const char* name = nullptr) {
+  void* base = nullptr;
+  EXPECT_EQ(DosAllocSharedMem(&base, name, size), NO_ERROR);
+  return static_cast<char*>(base);
+}
+
+char* new_pool(u32 size) {
+  char* base = new_memory(size);
+  EXPECT_EQ(DosSubSetMem(base, DOSSUB_INIT | DOSSUB_SERIALIZE, size), NO_ERROR);
+  return base;
+}
+
+PIECE(shares_a_greeting) {
+  char* base = new_memory(100, kName);
+  std::strcpy(base, "hello");
+  parent.send(base);
+  parent.receive();
+}
+
+TEST(SharedMemory, LivesUntilTheLastAccessEnds) {
+  support::Process maker(shares_a_greeting);
+  char* base = maker.receive_address<char>();
+  void* found = nullptr;
+  EXPECT_EQ(DosAllocSharedMem(&found, kName, 1), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(cp::is_shared(base, 1));
+  EXPECT_EQ(DosFreeMem(base), ERROR_INVALID_ADDRESS);
+  EXPECT_EQ(DosGetSharedMem(base + 8), ERROR_INVALID_ADDRESS);
+  ASSERT_EQ(DosGetNamedSharedMem(&found, kName), NO_ERROR);
+  EXPECT_EQ(found, base);
+
+  maker.kill();
+  EXPECT_STREQ(base, "hello");
+  EXPECT_TRUE(cp::is_shared(base + 1, 99));
+  EXPECT_FALSE(cp::is_shared(base + 1, 4096));
+  EXPECT_FALSE(cp::is_shared(base - 1, 1));
+  EXPECT_EQ(DosFreeMem(base), NO_ERROR);
+  EXPECT_EQ(DosGetNamedSharedMem(&found, kName), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(SharedMemory, ThatOnlyTheDeadHeldIsGone) {
+  new_memory(1);
+  support::Process maker(shares_a_greeting);
+  const char* base = maker.receive_address<char>();
+  maker.kill();
+  EXPECT_EQ(DosGetSharedMem(base), ERROR_INVALID_ADDRESS);
+}
+
+TEST(SharedMemory, AddressesAreUsedAgainZeroFilled) {
+  constexpr u32 kLarge = 200'000'000;
+  for (int i = 0; i < 10; ++i) {
+    char* base = new_memory(kLarge);
+    EXPECT_EQ(std::exchange(base[kLarge - 1], 1), 0);
+    EXPECT_EQ(DosFreeMem(base), NO_ERROR);
+  }
+  void* base = nullptr;
+  EXPECT_EQ(DosAllocSharedMem(&base, nullptr, ~0U), ERROR_NOT_ENOUGH_MEMORY);
+}
+
+PIECE(receives_a_gift) {
+  const char* gift = parent.receive_address<char>();
+  EXPECT_TRUE(cp::is_shared(gift, 5));
+  EXPECT_STREQ(gift, "gift");
+  EXPECT_EQ(DosFreeMem(gift), NO_ERROR);
+}
+
+TEST(SharedMemory, IsGivenToAProcessThatHasNotYetUsedTheLayer) {
+  support::Process receiver(receives_a_gift);
+  char* gift = std::strcpy(new_memory(5), "gift");
+  EXPECT_EQ(DosGiveSharedMem(gift, receiver.pid()), NO_ERROR);
+  EXPECT_EQ(DosFreeMem(gift), NO_ERROR);
+  receiver.send(gift);
+  EXPECT_EQ(receiver.wait(), 0);
+  EXPECT_EQ(DosGetSharedMem(gift), ERROR_INVALID_ADDRESS);
+  EXPECT_EQ(DosGiveSharedMem(new_memory(1), receiver.pid()), ERROR_INVALID_PROCID);
+}
+
+struct Visits {
+  u32 count = 10;
+};
+
+PIECE(visits) {
+  parent.send(++cp::shared_data<Visits>("visits")->count);
+  parent.receive();
+}
+
+TEST(SharedData, StartsAfreshWhenAllItsUsersAreDead) {
+  new_memory(1);  // keeps the arena
+  for (int round = 0; round < 2; ++round) {
+    const support::Process first(visits);
+    EXPECT_EQ(first.receive(), 11);
+    EXPECT_EQ(support::Process(visits).receive(), 12);
+  }
+}
+
+TEST(Pools, HandOutEveryByteAndRefuseBadReleases) {
+  char* base = new_pool(4096);
+  void* block = nullptr;
+  for (u32 offset = 0; offset < 4096; offset += 16) {
+    ASSERT_EQ(DosSubAllocMem(base, &block, 9), NO_ERROR);
+    ASSERT_EQ(block, base + offset);
+  }
+  EXPECT_EQ(DosSubAllocMem(base, &block, 1), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(DosSubAllocMem(base, &block, ~0U), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(block, base + 4080);
+
+  EXPECT_EQ(DosSubFreeMem(base, base + 16, 9), NO_ERROR);
+  for (const int offset : {16, 1, -16, 4088, 4096}) {
+    EXPECT_EQ(DosSubFreeMem(base, base + offset, 9), ERROR_INVALID_PARAMETER) << offset;
+  }
+  EXPECT_EQ(DosSubUnsetMem(base), NO_ERROR);
+  EXPECT_EQ(DosSubAllocMem(base, &block, 1), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(DosSubSetMem(base, 0, 4096), ERROR_INVALID_PARAMETER);
+}
+
+TEST(Pools, TakeTheFirstGapThatFitsAndNeverWriteToBlocks) {
+  constexpr u32 kSize = 40960;
+  char* base = new_pool(kSize);
+  std::memset(base, 'x', kSize);
+  std::string model(kSize / 8, '.');
+  std::vector<std::pair<std::size_t, u32>> live;
+  std::mt19937 random(1);
+  for (int step = 0; step < 20'000; ++step) {
+    const u32 units = 1 + random() % (step % 8 == 0 ? 300 : 20);
+    const std::size_t gap = model.find(std::string(units, '.'));
+    void* block = nullptr;
+    DosSubAllocMem(base, &block, units * 8);
+    ASSERT_EQ(block, gap == std::string::npos ? nullptr : base + gap * 8);
+    if (block != nullptr) {
+      model.replace(gap, units, units, '#');
+      live.emplace_back(gap, units);
+    }
+    if (block == nullptr || random() % 2 == 0) {
+      std::swap(live[random() % live.size()], live.back());
+      const auto [start, length] = live.back();
+      ASSERT_EQ(DosSubFreeMem(base, base + start * 8, length * 8), NO_ERROR);
+      model.replace(start, length, length, '.');
+      live.pop_back();
+    }
+  }
+  EXPECT_EQ(std::count(base, base + kSize, 'x'), kSize);
+}
+
+constexpr u32 kHeapSize = 40'960'000;
+constexpr u32 kChurned = 100'000;
+
+PIECE(churns) {
+  char* base = parent.receive_address<char>();
+  DosGetSharedMem(base);
+  for (int turn = 0;; ++turn) {
+    void* block = nullptr;
+    void* other = nullptr;
+    DosSubAllocMem(base, &block, kChurned);
+    DosSubFreeMem(base, block, kChurned);
+    DosAllocSharedMem(&other, kName, 1);
+    DosFreeMem(other);
+    if (turn == 10) parent.send();
+  }
+}
+
+TEST(Pools, LoseAtMostABlockToAProcessKilledAtAnyInstant) {
+  constexpr u32 kRounds = 40;
+  char* base = new_pool(kHeapSize);
+  for (u32 round = 0; round < kRounds; ++round) {
+    support::Process victim(churns);
+    victim.send(base);
+    victim.receive();
+    usleep(round * 10);
+    victim.kill();
+    EXPECT_EQ(DosFreeMem(new_memory(1, kName)), NO_ERROR);
+  }
+  void* block = nullptr;
+  ASSERT_EQ(DosSubAllocMem(base, &block, kHeapSize - kRounds * kChurned), NO_ERROR);
+  EXPECT_EQ((static_cast<char*>(block) - base) % kChurned, 0);
+}
+
+}  // namespace
