@@ -1,0 +1,79 @@
+// The library's data: one part for all processes that use it, and one for each of them.
+#pragma once
+
+#include <array>
+#include <atomic>
+
+#include "cp/processes.h"
+#include "cp/queues.h"
+#include "cp/semaphores.h"
+#include "oss_protocol.h"
+#include "shared_address.h"
+
+namespace oss {
+
+struct OSS_lists_ds;
+struct named_var_ds;
+
+struct oss_process_ds {
+  PID pid;      // 0 in a free slot
+  u32 clients;  // calls of oss_init that no oss_term has matched yet
+  cp::ProcessKey key;
+};
+
+// Collects the trace lines under FST.
+struct FastTrace {
+  bool in_use;
+  u32 fill;
+  char text[65536];
+};
+
+using LogName = std::array<char, 256>;
+
+// A cycle lasts from the first attach in the system to the last detach. This outlives it.
+struct SharedData {
+  RAMSEM ram_sys_lock;
+
+  // Made by the first process of a cycle, under the system lock.
+  std::atomic<HMTX> hmtxErrorFile;
+  std::atomic<HMTX> hmtxTraceFile;
+  std::atomic<HMTX> hmtxQueueName;
+  std::atomic<HMTX> hmtxOSSIPC;
+  std::atomic<HMTX> hmtxMemCalls;
+  std::atomic<HMTX> hmtxNamed;
+  cp::ProcessKey server;
+  sem_info_ds* psem_info;
+  void* pbuf_heapbase;
+  OSS_lists_ds* p_OSS_lists;
+  LogName trace_file;
+  LogName error_file;
+
+  std::array<oss_process_ds, 256> oss_process_table;  // under the system lock
+  u32 u32_queue_number;                               // under hmtxQueueName
+  std::atomic<bool> request_in_flight;                // under hmtxOSSIPC
+  SharedList<named_var_ds> named_variables;           // under hmtxNamed
+  bool error_header_due = true;                       // under hmtxErrorFile
+  std::atomic<u32> trace_mask;                        // changed under hmtxTraceFile
+  FastTrace fast_trace;                               // under hmtxTraceFile
+
+  // A ring of the handles that were destroyed last.
+  std::array<std::atomic<u32>, 64> destroyed_handles;
+  std::atomic<u32> destroyed_count;
+};
+
+SharedData& shared();
+
+// Changed only under the system lock. What the process does not hold is null or 0.
+struct ProcessData {
+  std::atomic<PID> u32_pid;  // 0 until oss_init has been called
+  std::atomic<bool> attached;
+  HQUEUE hqueOSSout;   // the server's request queue
+  HQUEUE hqueOSSin_p;  // this process's reply queue
+  void* p_OSS_base;    // the server's memory
+  void* p_OSS_lists_base;
+  void* heap;
+};
+
+inline constinit ProcessData process{};
+
+}  // namespace oss

@@ -1,0 +1,31 @@
+// The client's side of the talk with the server. No call waits for a server that has ended.
+#pragma once
+
+#include "failures.h"
+#include "oss_protocol.h"
+
+namespace oss {
+
+// ---- Under the system lock.
+
+// Starts the server and takes its hand-shake, runs `set_up`, and then confirms to the server. A
+// server that is not confirmed ends with the process that started it.
+OSS_RC oin_start_server(OSS_RC (*set_up)());
+
+// Makes this process's reply queue and tells the server of it.
+OSS_RC oin_greet_server();
+
+// Closes the queues of the greeting, as far as it came.
+OSS_RC close_server_queues();
+
+// Returns when no server runs any more, whichever cycle it belonged to.
+void stop_server();
+
+// ---- In an attached process.
+
+// Has a lock or an event semaphore created. The handle is 0 when the server could not.
+CallResult request_creation(Request request, u32 flag, u32* handle);
+
+CallResult request_close(Request request, u32 handle);
+
+}  // namespace oss

@@ -1,0 +1,142 @@
+#include "trace.h"
+
+#include <cstdarg>
+#include <string>
+
+#include "base/text.h"
+#include "debug_console.h"
+#include "handles.h"
+#include "library_data.h"
+#include "log_files.h"
+
+namespace oss {
+namespace {
+
+constexpr std::size_t kLongestText = 255;
+constexpr std::size_t kLongestSetting = 259;
+
+// A buffer that is fuller than this is flushed before the next line.
+constexpr u32 kFlushThreshold = 0xFE00;
+
+constexpr char kTitle[] = "\nZYN Orvanel/2. Version " KVX_VERSION_LABEL "\n\nTracing with ";
+constexpr char kBuildLine[] = "\nBuild created on " __TIME__ " " __DATE__ ".\n";
+
+std::string setting_line(std::string_view setting) {
+  return "\nKVX_TRACE=" + std::string(setting.substr(0, kLongestSetting)) + "\n\n";
+}
+
+bool append_to_file(std::string_view lines) {
+  return write_and_close(open_file(shared().trace_file.data(), "a"), lines);
+}
+
+void append_to_buffer(std::string_view lines) {
+  FastTrace& buffer = shared().fast_trace;
+  buffer.fill += lines.copy(buffer.text + buffer.fill, sizeof buffer.text - buffer.fill);
+}
+
+// When the file cannot be written, the lines stay in the buffer for the next try.
+bool flush_buffer(std::string_view remark) {
+  FastTrace& buffer = shared().fast_trace;
+  if (!append_to_file(std::string(buffer.text, buffer.fill).append(remark))) return false;
+  buffer.fill = 0;
+  return true;
+}
+
+void give_up_buffer(std::string_view remark) {
+  if (!shared().fast_trace.in_use) return;
+  flush_buffer(remark);
+  shared().fast_trace.in_use = false;
+}
+
+// Piece by piece, since the console takes only so much at a time.
+void print_to_console(std::initializer_list<std::string> pieces) {
+  for (const std::string& piece : pieces) printf32_print("%s", piece.c_str());
+}
+
+bool write_line(const LinePrefix& prefix, const char* message) {
+  const std::string line = text::format("%s %4u %4u %12s %s\n", prefix.time.c_str(), prefix.process,
+                                        prefix.thread, prefix.location.c_str(), message);
+  if ((shared().trace_mask & OSS_TRACE_QMP) != 0) {
+    print_to_console({line});
+    return true;
+  }
+  const FastTrace& buffer = shared().fast_trace;
+  if (!buffer.in_use) return append_to_file(prefix.date + " " + line);
+  if (buffer.fill > kFlushThreshold && !flush_buffer("\nFlushed above trace to disk...\n\n")) {
+    return false;
+  }
+  append_to_buffer(line);
+  return true;
+}
+
+bool is_traced(u32 component) {
+  const u32 mask = shared().trace_mask.load(std::memory_order_relaxed);
+  return mask != 0 && (component == kEveryComponent || (mask & (component | OSS_TRACE_ALL)) != 0);
+}
+
+}  // namespace
+
+OSS_RC begin_trace(u32 mask, std::string_view setting) {
+  SharedData& data = shared();
+  const MutexLock lock(data.hmtxTraceFile);
+  const bool to_console = (mask & OSS_TRACE_QMP) != 0;
+  const std::string trace_file =
+      text::format("Trace file %s: %s.\n", to_console ? "would be" : "is", data.trace_file.data());
+  const std::string error_file = text::format("Error file is: %s.\n\n", data.error_file.data());
+  const std::string banner =
+      kTitle + (kBuildLine + setting_line(setting)) + trace_file + error_file;
+
+  if (to_console) {
+    print_to_console({"\n", kTitle, kBuildLine, setting_line(setting), trace_file, error_file});
+  } else if ((mask & OSS_TRACE_FST) != 0) {
+    data.fast_trace.fill = 0;
+    data.fast_trace.in_use = true;
+    append_to_buffer(banner);
+  } else if (!append_to_file(banner)) {
+    return OSS_RC_WRITE_ERROR;
+  }
+  data.trace_mask = mask;
+  return OSS_RC_OK;
+}
+
+void end_trace() {
+  // The mutex is gone when every process that could trace was killed, and is not needed then.
+  const MutexLock lock(shared().hmtxTraceFile);
+  shared().trace_mask = 0;
+  give_up_buffer("");
+}
+
+}  // namespace oss
+
+using namespace oss;
+
+OSS_RC oss_log_trace(u32 component, const char* file, u32 line, const char* format, ...) {
+  if (!is_traced(component)) return OSS_RC_OK;
+  if (format == nullptr) return OSS_RC_INTERNAL_ERROR;
+
+  char message[kLongestText + 1];
+  va_list arguments;
+  va_start(arguments, format);
+  const int length = std::vsnprintf(message, sizeof message, format, arguments);
+  va_end(arguments);
+  if (length < 0) return OSS_RC_INTERNAL_ERROR;
+
+  const MutexLock lock(shared().hmtxTraceFile);
+  const bool written = lock.held() && write_line(ras_build_prefix(file, line), message);
+  return written ? OSS_RC_OK : OSS_RC_WRITE_ERROR;
+}
+
+u32 oss_trace_options(u32 mask, const char* text) {
+  const MutexLock lock(shared().hmtxTraceFile);
+  if (!lock.held()) return lock.result().code;
+  give_up_buffer("\nFlushed above trace to disk by KVXTRACE.EXE...\n\n");
+  shared().trace_mask = mask;
+
+  const std::string setting = setting_line(text != nullptr ? text : "");
+  if ((mask & OSS_TRACE_QMP) != 0) {
+    print_to_console({"\n", kTitle, setting});
+  } else if (mask != 0) {
+    append_to_file(kTitle + setting);
+  }
+  return NO_ERROR;
+}
