@@ -73,18 +73,6 @@ OSS_RC oin_secondary_process_init() {
   return kModule.report(oin_open_OSS_locks());
 }
 
-OSS_RC leave_cycle(bool last) {
-  FirstFailure failure;
-  failure.add(close_server_queues());
-  for (void** pool : {&process.p_OSS_lists_base, &process.heap, &process.p_OSS_base}) {
-    failure.add(kModule.check(leave_pool(pool), "oin_term"));
-  }
-  if (last) end_trace();
-  release_held_mutexes();
-  for (const HMTX mutex : cycle_mutexes()) DosCloseMutexSem(mutex);
-  return failure.rc();
-}
-
 }  // namespace
 
 OSS_RC oin_init() {
@@ -93,8 +81,7 @@ OSS_RC oin_init() {
     // The cycle's last process may have been killed just now, taking the heap with it.
     if (rc == OSS_RC_OK || cycle_runs()) return kModule.report(rc);
   }
-  stop_server();
-  leave_cycle(true);
+  oin_term();  // of a cycle whose processes were all killed, if there was one
   return kModule.report(begin_cycle());
 }
 
@@ -104,7 +91,15 @@ OSS_RC oin_term() {
     stop_server();
     kModule.note("OSS is being globally terminated.");
   }
-  return leave_cycle(last);
+  FirstFailure failure;
+  failure.add(close_server_queues());
+  for (void** pool : {&process.p_OSS_lists_base, &process.heap, &process.p_OSS_base}) {
+    failure.add(kModule.check(leave_pool(pool)));
+  }
+  if (last) end_trace();
+  release_held_mutexes();
+  for (const HMTX mutex : cycle_mutexes()) DosCloseMutexSem(mutex);
+  return failure.rc();
 }
 
 void release_held_mutexes() {

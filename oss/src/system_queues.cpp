@@ -1,5 +1,7 @@
 // The system's named priority queues, behind handles that are valid in every process.
 
+#include <set>
+
 #include "handles.h"
 #include "lists.h"
 #include "pools.h"
@@ -13,6 +15,12 @@ namespace {
 constexpr Module kModule("ossque.c");
 
 SharedList<queue_ds>& listed_queues() { return shared().p_OSS_lists->queues; }
+
+// The queues of other processes among whose users this one is counted. Under hmtxQueueName.
+std::set<HQUEUE>& reopened_queues() {
+  static auto& queues = *new std::set<HQUEUE>;
+  return queues;
+}
 
 queue_ds* find_record(const squeue_handle* queue) {
   return listed_queues().find([=](const queue_ds& record) { return record.handle == queue; });
@@ -59,15 +67,13 @@ CallResult create_queue(squeue_handle* queue) {
 OSS_RC reopen(squeue_handle* queue) {
   const MutexLock lock(shared().hmtxQueueName);
   if (!lock.held()) return kModule.check(lock.result());
-  // Another thread may have been quicker.
-  if (u32 count = 0; DosQueryQueue(queue->hqueue, &count) == NO_ERROR) return OSS_RC_OK;
-
   queue_ds* const record = find_record(queue);
   if (record == nullptr) return OSS_RC_QUEUE_INVALID;
   HQUEUE hqueue = 0;
   if (const OSS_RC rc = kModule.check(SYS(DosOpenQueue(nullptr, &hqueue, record->psz_name)))) {
     return rc;
   }
+  if (!reopened_queues().insert(hqueue).second) return OSS_RC_OK;  // another thread was quicker
   ++record->use_count;
   return oss_register_mem(queue, 1);
 }
@@ -141,7 +147,10 @@ OSS_RC oss_destroy_squeue(squeue_handle* queue) {
   const MutexLock lock(shared().hmtxQueueName);
   if (!lock.held()) return kModule.check(lock.result());
 
-  if (const OSS_RC rc = kModule.check(SYS(DosCloseQueue(queue->hqueue)))) return rc;
+  // A user counts itself out even when the creator has deleted the queue before.
+  const bool was_reopened = reopened_queues().erase(queue->hqueue) != 0;
+  const CallResult closed = SYS(DosCloseQueue(queue->hqueue));
+  if (closed.failed() && !was_reopened) return kModule.check(closed);
   DosCloseEventSem(queue->hev);
   queue_ds* const record = find_record(queue);
   if (record == nullptr) return kModule.report(OSS_RC_QUEUE_INVALID);

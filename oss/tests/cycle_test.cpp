@@ -1,0 +1,331 @@
+// Attaching and detaching, and cycles that follow each other, also after kills.
+
+#include <chrono>
+#include <future>
+#include <list>
+#include <random>
+#include <thread>
+
+#include "base/text.h"
+#include "lists.h"
+#include "oss_test.h"
+
+using namespace std::chrono_literals;
+using support::Process;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+void expect_server_serves() {
+  u32 lock = 0;
+  EXPECT_OK(oss_create_lock(&lock, 1));
+  EXPECT_OK(oss_release_lock(lock));
+  EXPECT_OK(oss_destroy_lock(lock));
+}
+
+void expect_no_cycle() {
+  HEV gate = 0;
+  void* memory = nullptr;
+  EXPECT_EQ(server_pid(), 0);
+  EXPECT_EQ(DosOpenEventSem(oss::kGateName, &gate), ERROR_SEM_NOT_FOUND);
+  EXPECT_EQ(DosGetNamedSharedMem(&memory, oss::kServerMemoryName), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(DosGetNamedSharedMem(&memory, oss::OSS_NAME_LISTS), ERROR_FILE_NOT_FOUND);
+}
+
+void expect_whole_cycle() {
+  ASSERT_OK(oss_init());
+  expect_server_serves();
+  EXPECT_OK(oss_term());
+  expect_no_cycle();
+}
+
+void kill_server() {
+  const int server = server_pid();
+  ASSERT_NE(server, 0);
+  const cp::ProcessKey key = cp::process_key(server);
+  kill(server, SIGKILL);
+  cp::wait_for_process_end(key, SEM_INDEFINITE_WAIT);
+}
+
+void suspend_server() {
+  const int server = server_pid();
+  ASSERT_NE(server, 0);
+  kill(server, SIGSTOP);
+  ASSERT_TRUE(support::eventually([=] {
+    return text::contains(support::read_file(text::format("/proc/%d/stat", server)), ") T ");
+  }));
+}
+
+void await_requests(u32 count) {
+  HQUEUE queue = 0;
+  ASSERT_OK(DosOpenQueue(nullptr, &queue, oss::kRequestQueueName));
+  ASSERT_TRUE(support::eventually([=] {
+    u32 waiting = 0;
+    return DosQueryQueue(queue, &waiting) == NO_ERROR && waiting >= count;
+  }));
+}
+
+// Tells the result of its first oss_init, and ends with two clients when it is told to.
+PIECE(client) {
+  const OSS_RC rc = oss_init();
+  if (rc == OSS_RC_OK) oss_init();
+  parent.send(rc);
+  parent.receive();
+}
+
+TEST(Cycle, LastsUntilTheLastClientHasGone) {
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_OK(init_tracing("OSS"));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 500ms);
+  ASSERT_OK(oss_init());
+  const cp::ProcessKey server = cp::process_key(server_pid());
+
+  EXPECT_OK(oss_term());
+  expect_server_serves();
+  EXPECT_OK(oss_term());
+  EXPECT_FALSE(cp::process_lives(server));
+  expect_no_cycle();
+  EXPECT_OK(oss_term());
+
+  const std::string trace = trace_file();
+  std::size_t at = 0;
+  for (const char* line :
+       {"Spawning OSS server process...", "OSS server process is now talking to us...",
+        "...and now we can talk back.", "Greeting server...", "oss_init() completed.",
+        "Number of OSS clients for this process: 2.",
+        "OSS user counts for: all processes = 1;  this process = 1.",
+        "OSS user counts for: all processes = 0;  this process = 0.",
+        "OSS is now separated from this process.", "OSS is being globally terminated."}) {
+    at = trace.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line;
+  }
+  EXPECT_THAT(trace, Not(HasSubstr("returned")));
+}
+
+TEST(Cycle, NextOneStartsCleanButQueueNumbersCountOn) {
+  ASSERT_OK(oss_init());
+  EXPECT_OK(oss_set_named_variable("OLD", 1));
+  const void* block = allocate(8);
+  EXPECT_OK(oss_term());
+  EXPECT_FALSE(cp::is_shared(block, 8));
+
+  ASSERT_OK(oss_init());
+  u32 value = 0;
+  HQUEUE queue = 0;
+  EXPECT_EQ(oss_query_named_variable("OLD", &value), OSS_RC_VARIABLE_NOT_FOUND);
+  EXPECT_EQ(DosOpenQueue(nullptr, &queue, R"(\QUEUES\KVX\0)"), ERROR_QUE_NAME_NOT_EXIST);
+  EXPECT_OK(DosOpenQueue(nullptr, &queue, R"(\QUEUES\KVX\1)"));
+}
+
+TEST(Cycle, OutlivesItsFirstProcess) {
+  Process first(client);
+  ASSERT_OK(first.receive());
+  ASSERT_OK(oss_init());
+  first.send();
+  EXPECT_EQ(first.wait(), 0);
+  expect_server_serves();
+  EXPECT_OK(oss_set_named_variable("GUARDED_BY_A_MUTEX_OF_THE_FIRST", 1));
+}
+
+PIECE(detaches_and_stays) {
+  EXPECT_OK(oss_init());
+  parent.send(oss_term());
+  parent.receive();
+}
+
+TEST(Cycle, DetachedProcessDoesNotBlockTheNextServer) {
+  ASSERT_OK(oss_init());
+  Process other(detaches_and_stays);
+  EXPECT_OK(other.receive());
+  EXPECT_OK(oss_term());
+  expect_whole_cycle();
+}
+
+void come_and_go(int rounds) {
+  for (int round = 0; round < rounds; ++round) {
+    ASSERT_OK(oss_init());
+    expect_server_serves();
+    EXPECT_OK(oss_release_mem(allocate(100)));
+    ASSERT_OK(oss_term());
+    std::this_thread::sleep_for(round % 8 * 2ms);
+  }
+}
+
+PIECE(comes_and_goes) {
+  const std::jthread second(come_and_go, 40);
+  come_and_go(40);
+}
+
+TEST(Cycle, AttachesRaceDetachesInThreadsAndProcesses) {
+  std::list<Process> others;
+  for (int i = 0; i < 3; ++i) others.emplace_back(comes_and_goes);
+  for (Process& other : others) EXPECT_EQ(other.wait(), 0);
+  expect_no_cycle();
+}
+
+TEST(Cycle, ExitListDetachesAProcessThatEnds) {
+  setenv("KVX_TRACE", "OSS", 1);
+  for (const bool terminated : {false, true}) {
+    std::filesystem::remove("KVXTRACE.LOG");
+    Process only(client);
+    ASSERT_OK(only.receive());
+    if (!terminated) only.send();
+    EXPECT_EQ(terminated ? only.kill(SIGTERM) : only.wait(), terminated ? 128 + SIGTERM : 0);
+
+    expect_no_cycle();
+    EXPECT_THAT(trace_file(), HasSubstr("* OSS exit list function called...              *\r\n"));
+    EXPECT_THAT(trace_file(), HasSubstr("Unwinding 2 user(s) from this process."));
+    EXPECT_EQ(occurrences(trace_file(), "Unintercepted DosKillProcess."), terminated ? 1 : 0);
+  }
+}
+
+TEST(Kills, NextDetachUnwindsAKilledProcess) {
+  ASSERT_OK(init_tracing("OSS"));
+  Process victim(client);
+  ASSERT_OK(victim.receive());
+  victim.kill();
+  EXPECT_OK(oss_term());
+  EXPECT_THAT(trace_file(), HasSubstr("Unwinding 2 user(s) from this process."));
+  expect_no_cycle();
+}
+
+TEST(Kills, NextAttachEndsTheServerOfKilledClients) {
+  // The first time round, the library's shared data goes with the victim.
+  for (int round = 0; round < 2; ++round) {
+    Process victim(client);
+    ASSERT_OK(victim.receive());
+    const cp::ProcessKey old_server = cp::process_key(server_pid());
+    victim.kill();
+    expect_whole_cycle();
+    EXPECT_FALSE(cp::process_lives(old_server));
+  }
+}
+
+TEST(Kills, ClientsOfAKilledServerGetErrors) {
+  ASSERT_OK(oss_init());
+  suspend_server();
+  u32 lock = 0;
+  auto waiting = std::async(std::launch::async, oss_create_lock, &lock, 0);
+  await_requests(1);
+  kill_server();
+  EXPECT_NE(waiting.get(), OSS_RC_OK);
+  EXPECT_EQ(oss_create_sem(&lock, 0), OSS_RC_QUEUE_INVALID);
+
+  Process newcomer(client);
+  EXPECT_NE(newcomer.receive(), OSS_RC_OK);
+  EXPECT_OK(oss_term());
+  expect_whole_cycle();
+}
+
+PIECE(asks_for_a_lock) {
+  u32 lock = 0;
+  EXPECT_OK(oss_init());
+  EXPECT_OK(oss_create_lock(&lock, 0));
+  parent.send();
+  parent.receive();
+  oss_create_lock(&lock, 0);
+}
+
+TEST(Kills, RequestOfAKilledClientIsNotAnsweredToTheNext) {
+  ASSERT_OK(oss_init());
+  Process victim(asks_for_a_lock);
+  victim.receive();
+  suspend_server();
+  victim.send();
+  await_requests(1);
+  victim.kill();
+
+  u32 sem = 0;
+  auto created = std::async(std::launch::async, oss_create_sem, &sem, 1);
+  await_requests(2);
+  kill(server_pid(), SIGCONT);
+  EXPECT_OK(created.get());
+  EXPECT_OK(oss_wait_sem(sem, 0));
+  expect_server_serves();
+}
+
+PIECE(cycles_until_killed) {
+  for (bool told = false;; told = true) {
+    u32 sem = 0;
+    oss_init();
+    oss_create_sem(&sem, 0);
+    oss_term();
+    if (!told) parent.send();
+  }
+}
+
+TEST(Kills, AtAnyMomentLeaveTheWayFreeForTheNextCycle) {
+  std::list<Process> victims;
+  for (int i = 0; i < 4; ++i) victims.emplace_back(cycles_until_killed);
+  for (Process& victim : victims) victim.receive();
+  std::mt19937 random(std::random_device{}());
+  const auto pause = [&] { std::this_thread::sleep_for(random() % 20'000 * 1us); };
+  for (Process& victim : victims) {
+    pause();
+    if (const int server = server_pid()) kill(server, SIGKILL);
+    pause();
+    victim.kill();
+  }
+  expect_whole_cycle();
+}
+
+TEST(FailedAttach, ServerThatEndsDuringTheHandshake) {
+  void* obstacle = nullptr;
+  ASSERT_OK(DosAllocSharedMem(&obstacle, oss::kServerMemoryName, 16));
+  EXPECT_NE(oss_init(), OSS_RC_OK);
+  EXPECT_EQ(allocate(8), nullptr);
+  DosFreeMem(obstacle);
+  expect_whole_cycle();
+}
+
+TEST(FailedAttach, ServerThatGetsNoGate) {
+  HEV obstacle = 0;
+  ASSERT_OK(DosCreateEventSem(oss::kGateName, &obstacle, false));
+  setenv("KVX_TRACE", "OSS", 1);
+  Process first(client);
+  EXPECT_NE(first.receive(), OSS_RC_OK);
+  EXPECT_THAT(trace_file(), HasSubstr("hevRunning = 0"));
+  DosCloseEventSem(obstacle);
+  expect_whole_cycle();
+}
+
+TEST(FailedAttach, ServerThatIsMissing) {
+  const std::filesystem::path libraries = support::root() / "libraries";
+  std::filesystem::create_directory(libraries);
+  std::filesystem::copy(support::build_dir() / "bin" / "PLATCP.DLL", libraries);
+  setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
+  Process first(client);
+  EXPECT_EQ(first.receive(), OSS_RC_NOT_FOUND);
+  EXPECT_THAT(error_file(),
+              HasSubstr("KVX1052:  Cannot start KVXOSSP.EXE or find\r\nit in the ORV"));
+  expect_whole_cycle();
+}
+
+TEST(FailedAttach, FullNamePool) {
+  ASSERT_OK(oss_init());
+  expect_server_serves();
+  void* pool = nullptr;
+  void* last = nullptr;
+  ASSERT_OK(DosGetNamedSharedMem(&pool, oss::kServerMemoryName));
+  while (DosSubAllocMem(pool, &last, 16) == NO_ERROR) continue;
+  EXPECT_EQ(Process(client).receive(), OSS_RC_NO_MEMORY);
+  expect_server_serves();
+
+  DosSubFreeMem(pool, last, 16);
+  EXPECT_OK(Process(client).receive());
+}
+
+TEST(FailedAttach, Process257) {
+  ASSERT_OK(oss_init());
+  std::list<Process> others;
+  for (int i = 1; i < 256; ++i) others.emplace_back(client);
+  for (Process& other : others) ASSERT_OK(other.receive());
+  EXPECT_EQ(Process(client).receive(), OSS_RC_RESOURCE_UNAVAILABLE);
+  expect_server_serves();
+
+  others.pop_front();
+  EXPECT_OK(Process(client).receive());
+}
+
+}  // namespace

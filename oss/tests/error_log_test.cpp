@@ -1,0 +1,97 @@
+// The error log and the message table.
+
+#include "cp/system.h"
+#include "oss_test.h"
+
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::Not;
+using testing::StartsWith;
+
+namespace {
+
+using ErrorLog = Attached;
+
+// The entry that is added to an empty log.
+template <typename Log>
+std::string entry_of(Log log) {
+  std::filesystem::remove("KVXERROR.LOG");
+  log();
+  return timeless(error_file());
+}
+
+OSS_RC log_plain(u32 message) { return oss_log_error(message, "m.c", 1, 'E', 0, nullptr, 0); }
+
+TEST_F(ErrorLog, FileMatchesToTheByte) {
+  EXPECT_OK(oss_log_error(1051, "ossque.c", 168, 'E', 1, "999", 0));
+  EXPECT_OK(log_plain(1234));
+  EXPECT_OK(log_plain(1463));
+  EXPECT_EQ(timeless(error_file()),
+            "\r\nORV/2 NOV7\r\n" + std::string(79, '-') +
+                "\r\n\r\n"
+                "An unexpected internal error has occurred.\r\n"
+                "Suggested action: Restart the application, re-boot or power off your machine\r\n"
+                "and if the error persists contact your local ZYN Service Representative\r\n"
+                "quoting the following information.\r\n"
+                "DD-MM-YYYY  HH:MM:SS  KVX1051:  An unexpected error has occurred\r\n"
+                "at ossque168. The OS/2 error code is: 999.\r\n\r\n"
+                "DD-MM-YYYY  HH:MM:SS  KVX1234: \r\n\r\n"
+                "Error reading the file.\r\n"
+                "Suggested action: The file may have been corrupted, replace the file.\r\n"
+                "DD-MM-YYYY  HH:MM:SS  KVX1463: m1 -  Error reading heap file\r\n\r\n");
+}
+
+TEST_F(ErrorLog, InsertsAreBuiltAndAreOnlyText) {
+  oss_trace_options(OSS_TRACE_CDM, "CDM");
+  EXPECT_THAT(
+      entry_of([] { EXPECT_EQ(oss_log_standard_error(1050, "m.c", 1, 0x500A, "f"), 0x500A); }),
+      EndsWith("KVX1050:  f failed at m1 with return code\r\n0x00500a.\r\n\r\n"));
+  EXPECT_THAT(entry_of([] { oss_printf_error(2050, "m.c", 1, "%d|%s||a b", 7, "%1%s%n"); }),
+              EndsWith("KVX2050: (m1): INTERNAL ERROR. RC1=7, RC2=%1%s%n,\r\n"
+                       "System Code=, Additional Text=[a b]\r\n\r\n"));
+  EXPECT_THAT(trace_file(), HasSubstr(" m1 KVX2050: (m1): INTERNAL ERROR. RC1=7, RC2=%1%s%n,"));
+  EXPECT_THAT(entry_of([] { oss_printf_error(1470, "m.c", 1, nullptr); }),
+              EndsWith("KVX1470: m1 -  Can't open database \r\n\r\n"));
+  EXPECT_EQ(entry_of([] {
+              EXPECT_EQ(oss_printf_error(1470, "m.c", 1, "||||||||"), OSS_RC_INVALID_PARAMETER);
+            }),
+            "");
+}
+
+TEST_F(ErrorLog, LongMessagesAreBrokenAndCut) {
+  const std::string word(57, 'w');
+  EXPECT_THAT(entry_of([&] {
+                oss_printf_error(1470, "m.c", 1, "12345 %s a %sw b", word.c_str(), word.c_str());
+              }),
+              EndsWith("database 12345\r\n" + word + " a\r\n" + word + "w\r\nb\r\n\r\n"));
+  EXPECT_THAT(entry_of([] { oss_printf_error(1470, "m.c", 1, "%05000d", 0); }),
+              EndsWith("database " + std::string(472, '0') + "\r\n\r\n"));
+  EXPECT_THAT(entry_of([] { log_plain(9999); }), StartsWith("DD-MM-YYYY  HH:MM:SS  "));
+}
+
+TEST_F(ErrorLog, StartsAfreshBeyond64KWithoutTheHeader) {
+  support::write_file("KVXERROR.LOG", std::string(65536, '.'));
+  EXPECT_OK(log_plain(1234));
+  EXPECT_GT(error_file().size(), 65536);
+  support::write_file("KVXERROR.LOG", std::string(65537, '.'));
+  EXPECT_OK(log_plain(1234));
+  EXPECT_EQ(timeless(error_file()), "DD-MM-YYYY  HH:MM:SS  KVX1234: \r\n\r\n");
+}
+
+TEST_F(ErrorLog, EntryThatCannotBeWrittenIsNotTracedEither) {
+  oss_trace_options(OSS_TRACE_ALL, "ALL");
+  std::filesystem::create_directory("KVXERROR.LOG");
+  EXPECT_EQ(log_plain(1450), OSS_RC_WRITE_ERROR);
+  EXPECT_THAT(trace_file(), Not(HasSubstr("KVX1450")));
+}
+
+TEST(MessageFile, HoldsEveryNumberOfTheTable) {
+  std::string message;
+  for (u32 number = 1000; number < 2500; ++number) {
+    ASSERT_OK(DosGetMessage({}, "KVXERR.MSG", number, {}, 512, &message)) << number;
+  }
+  DosGetMessage({}, "KVXERR.MSG", 1499, {}, 512, &message);
+  EXPECT_EQ(message, "KVX1499: 01%1 -  Error code 1499\r\n");
+}
+
+}  // namespace

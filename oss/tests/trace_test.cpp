@@ -1,0 +1,204 @@
+// The trace: its settings, its lines, and its three destinations.
+
+#include <unistd.h>
+
+#include "base/text.h"
+#include "oss_test.h"
+#include "profile/profile.h"
+
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+
+namespace {
+
+constexpr u32 kAnyComponent = 0xFFFFFFFF;
+
+OSS_RC trace(const std::string& text, u32 component = OSS_TRACE_CDM) {
+  return oss_log_trace(component, "module.c", 1, "%s", text.c_str());
+}
+
+void set_log_name(HINI profile, const char* key, const std::string& name) {
+  ASSERT_TRUE(PrfWriteProfileData(profile, "KVX_OSS", key, name.c_str(), name.size() + 1));
+}
+
+TEST(Trace, FileMatchesToTheByte) {
+  ASSERT_OK(init_tracing("CDM+QIS"));
+  EXPECT_OK(oss_log_trace(OSS_TRACE_CDM, "ossque.c", 168, "%s %d%%", "text", 100));
+  EXPECT_OK(oss_log_trace(OSS_TRACE_QIS, "a_long_name_without_dot", 7, "%0300d", 0));
+  EXPECT_EQ(oss_log_trace(OSS_TRACE_CDM, "x.c", 1, "%ls", L"\x20AC"), OSS_RC_INTERNAL_ERROR);
+
+  const std::string prefix = text::format("DD-MM-YYYY HH:MM:SS %4d    1 ", getpid());
+  const std::regex build_date(R"([A-Z][a-z]{2} [ \d]\d \d{4})");
+  EXPECT_EQ(std::regex_replace(timeless(trace_file()), build_date, "DATE"),
+            "\r\nZYN Orvanel/2. Version NOV7\r\n\r\nTracing with "
+            "\r\nBuild created on HH:MM:SS DATE.\r\n"
+            "\r\nKVX_TRACE=CDM+QIS\r\n\r\n"
+            "Trace file is: KVXTRACE.LOG.\r\n"
+            "Error file is: KVXERROR.LOG.\r\n\r\n" +
+                prefix + "   ossque168 text 100%\r\n" +  //
+                prefix + "a_long_name_without_dot7 " + std::string(255, '0') + "\r\n");
+}
+
+TEST(Trace, SettingSelectsTheComponents) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"OSS+CDM", "oss cdm any "},
+      {"OSS+XYZ+CDM", "oss cdm any "},
+      {"OSS CDM", "oss any "},
+      {"CDMX+OSS", "cdm any "},
+      {"ALL", "oss cdm sha any "},
+      {"SHA+", "sha any "},
+      {"CDM+" + std::string(5000, '%'), "cdm any "},
+      {"oss", ""},
+      {"", ""}};
+  const std::pair<std::string, u32> probes[] = {
+      {"oss ", 0x4}, {"cdm ", 0x100}, {"sha ", 0x200000}, {"any ", kAnyComponent}};
+  for (const auto& [setting, expected] : cases) {
+    std::filesystem::remove("KVXTRACE.LOG");
+    ASSERT_OK(init_tracing(setting.c_str()));
+    std::string traced;
+    for (const auto& [name, component] : probes) {
+      EXPECT_OK(trace("probe " + name, component));
+      if (text::contains(trace_file(), "probe " + name)) traced += name;
+    }
+    EXPECT_EQ(traced, expected) << setting;
+    EXPECT_EQ(std::filesystem::exists("KVXTRACE.LOG"), !expected.empty());
+    EXPECT_OK(oss_term());
+  }
+}
+
+TEST(Trace, ProfilesNameTheFiles) {
+  support::write_file("LOGS/FILE", "");
+  set_log_name(HINI_SYSTEMPROFILE, "ERROR", R"(C:\LOGS\E.LOG)");
+  const std::pair<std::string, std::string> cases[] = {{R"(C:\LOGS\T.LOG)", "LOGS/T.LOG"},
+                                                       {R"(C:\T.LOG)", "T.LOG"},
+                                                       {"BARE.LOG", "BARE.LOG"},
+                                                       {R"(C:\NOWHERE\T.LOG)", "KVXTRACE.LOG"},
+                                                       {R"(C:\LOGS\FILE\T.LOG)", "KVXTRACE.LOG"},
+                                                       {std::string(256, 'T'), "KVXTRACE.LOG"}};
+  for (const auto& [name, file] : cases) {
+    set_log_name(HINI_USERPROFILE, "TRACE", name);
+    ASSERT_OK(init_tracing("CDM"));
+    EXPECT_THAT(support::read_file(file), HasSubstr(R"(Error file is: C:\LOGS\E.LOG.)")) << name;
+    EXPECT_OK(oss_term());
+    std::filesystem::remove(file);
+  }
+}
+
+TEST(Trace, FileThatCannotBeOpenedFailsTheAttachOrTheLine) {
+  std::filesystem::create_directory("KVXTRACE.LOG");
+  EXPECT_EQ(init_tracing("CDM"), OSS_RC_INTERNAL_ERROR);
+  ASSERT_OK(init_tracing(""));
+  EXPECT_OK(oss_trace_options(OSS_TRACE_CDM, "CDM"));
+  EXPECT_EQ(trace("lost"), OSS_RC_WRITE_ERROR);
+}
+
+TEST(Trace, ListsTheVersionStamps) {
+  for (const char* name : {"KVXOSS.DLL", "KVXOSSP.EXE"}) {
+    std::filesystem::copy(support::build_dir() / "bin" / name, name);
+  }
+  support::write_file("KVXCDM.DLL", "#Ver EARLY" + std::string(24, '\0'));
+  support::write_file("KVXTALK.EXE", "#Ver 123456789012345");
+  ASSERT_OK(init_tracing("OSS"));
+  for (const char* line : {" ORV module versions:\r\n\r\n", " KVXOSS.DLL    ... NOV7.\r\n",
+                           " KVXOSSP.EXE   ... NOV7.\r\n", " KVXTALK.EXE   ... 12345678901.\r\n",
+                           " No version information found for KVXCDM.DLL.\r\n"}) {
+    EXPECT_THAT(trace_file(), HasSubstr(line));
+  }
+  EXPECT_EQ(occurrences(trace_file(), " Cannot open module file "), 25);
+}
+
+PIECE(traces_without_attaching) { EXPECT_OK(trace("from outside")); }
+
+TEST(FastTrace, IsWrittenInBatchesAndLosesNothing) {
+  ASSERT_OK(init_tracing("CDM+FST"));
+  EXPECT_EQ(support::Process(traces_without_attaching).wait(), 0);
+  EXPECT_EQ(trace_file(), "");
+
+  // While the file cannot be written, a full buffer keeps what it has.
+  std::filesystem::create_directory("KVXTRACE.LOG");
+  std::size_t lines = 0;
+  const std::string long_name(1000, 'n');
+  while (oss_log_trace(OSS_TRACE_CDM, long_name.c_str(), 1, "kept%300d", 0) == OSS_RC_OK) ++lines;
+  std::filesystem::remove("KVXTRACE.LOG");
+  EXPECT_OK(trace("last"));
+  EXPECT_THAT(trace_file(), EndsWith(" \r\n\r\nFlushed above trace to disk...\r\n\r\n"));
+
+  EXPECT_OK(oss_term());
+  EXPECT_EQ(occurrences(trace_file(), "kept"), lines);
+  EXPECT_THAT(trace_file(), testing::StartsWith("\r\nZYN Orvanel/2."));
+  EXPECT_THAT(trace_file(), HasSubstr("from outside\r\n"));
+  EXPECT_THAT(timeless(trace_file()),
+              EndsWith(text::format("\r\n\r\nHH:MM:SS %4d    1      module1 last\r\n", getpid())));
+}
+
+TEST(FastTrace, EndsWhenTheOptionsChange) {
+  ASSERT_OK(init_tracing("CDM+FST"));
+  trace("buffered");
+  EXPECT_OK(oss_trace_options(OSS_TRACE_QIS, "QIS"));
+  trace("no longer traced");
+  EXPECT_THAT(trace_file(), EndsWith("buffered\r\n"
+                                     "\r\nFlushed above trace to disk by KVXTRACE.EXE...\r\n\r\n"
+                                     "\r\nZYN Orvanel/2. Version NOV7\r\n\r\nTracing with "
+                                     "\r\nKVX_TRACE=QIS\r\n\r\n"));
+  trace("direct", OSS_TRACE_QIS);
+  EXPECT_THAT(trace_file(), EndsWith("direct\r\n"));
+}
+
+class DebugConsole : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_OK(DosCreateQueue(&queue_, QUE_FIFO, R"(\QUEUES\PRINTF32)")); }
+
+  // The lines that have arrived; a ! follows one that rang the bell.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> all;
+    for (QueueElement line; DosReadQueue(queue_, &line, {.wait = false}) == NO_ERROR;) {
+      const auto size = static_cast<i32>(line.size);
+      all.emplace_back(static_cast<char*>(line.data));
+      EXPECT_EQ(std::abs(size), all.back().size() + 1);
+      if (size < 0) all.back() += '!';
+      EXPECT_OK(DosFreeMem(line.data));
+    }
+    return all;
+  }
+
+  HQUEUE queue_ = 0;
+};
+
+TEST_F(DebugConsole, GetsTheBannerAndTheLinesOfAllProcesses) {
+  ASSERT_OK(init_tracing("QMP+FST+CDM"));
+  EXPECT_EQ(support::Process(traces_without_attaching).wait(), 0);
+  EXPECT_THAT(lines(), ElementsAre("", "", "ZYN Orvanel/2. Version NOV7", "", "Tracing with ",
+                                   HasSubstr("Build created on "), "", "KVX_TRACE=QMP+FST+CDM", "",
+                                   "Trace file would be: KVXTRACE.LOG.",
+                                   "Error file is: KVXERROR.LOG.", "", EndsWith("1 from outside")));
+  DosCloseQueue(queue_);
+  EXPECT_OK(trace("dropped"));
+  EXPECT_OK(oss_term());
+  EXPECT_EQ(trace_file(), "");
+}
+
+TEST_F(DebugConsole, ActsOnControlCharacters) {
+  ASSERT_OK(init_tracing("QMP+CDM"));
+  const std::string full(101, 'x');
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"a\tb", {"a    b"}},
+      {"abcdefg\r\tX", {"abcdeXg"}},
+      {"abc\rX", {"Xbc"}},
+      {"abc\b\b\b\bX", {"aXc"}},
+      {"\bX", {" X"}},
+      {"a\vb\fc\a", {"ab", "c!"}},
+      {full + "rest", {full, "rest"}},
+      {full.substr(1) + "\t%s", {full.substr(1) + " ", "%s"}}};
+  lines();
+  for (const auto& [text, expected] : cases) {
+    trace("\n" + text);
+    const std::vector<std::string> shown = lines();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(std::vector(shown.begin() + 1, shown.end()), expected);
+  }
+  trace(std::string(1000, 'x'));
+  EXPECT_THAT(lines(), ElementsAre(testing::SizeIs(101), full));
+}
+
+}  // namespace
