@@ -55,4 +55,10 @@ bool display_connected() { return connected; }
 
 bool on_display_thread() { return is_display_thread; }
 
+QPixmap to_pixmap(const ImageResource& image) {
+  QPixmap picture;
+  picture.loadFromData(image.png.data(), image.png.size(), "PNG");
+  return picture;
+}
+
 }  // namespace host

@@ -1,12 +1,14 @@
-// The process's connection to the display, which is its QApplication, and texts on their way there.
+// The process's connection to the display, which is its QApplication, and what goes to it.
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "host/root.h"
+#include "pm/resources.h"
 
 namespace host {
 
@@ -24,5 +26,8 @@ inline QString to_qstring(std::string_view text) { return QString::fromStdString
 inline std::optional<std::string> from_qstring(const QString& text) {
   return from_utf8(text.toStdString());
 }
+
+// Null when the picture is damaged.
+QPixmap to_pixmap(const ImageResource& image);
 
 }  // namespace host

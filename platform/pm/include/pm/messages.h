@@ -15,20 +15,43 @@ using MRESULT = std::uintptr_t;
 constexpr HWND HWND_DESKTOP = 1;
 
 enum : u32 {
-  WM_COMMAND = 0x0020,     // mp1: the command id
+  WM_SIZE = 0x0007,        // mp2: the canvas's width, and its height in the high 16 bits
+  WM_COMMAND = 0x0020,     // mp1: the command id; mp2: its source
   WM_SYSCOMMAND = 0x0021,  // mp1: the command id
   WM_HELP = 0x0022,        // mp1: the id of the control that has the focus, or a command id
+  WM_PAINT = 0x0023,
   WM_CLOSE = 0x0029,
   WM_QUIT = 0x002A,
-  WM_CHAR = 0x007A,  // the high 16 bits of mp2: the virtual key
+  WM_CONTROL = 0x0030,  // mp1: the control's id, and what happened in the high 16 bits
+  WM_CHAR = 0x007A,     // the high 16 bits of mp2: the virtual key
   WM_USER = 0x1000,
 
   // The help manager's messages.
   HM_MSG_FIRST = 0x0220,
+  HM_HELPSUBITEM_NOT_FOUND = 0x022F,  // the window is to choose the panel; mp1: a box's help id
   HM_MSG_LAST = 0x023D,
 };
 
 constexpr u32 SC_CLOSE = 0x8004;
+enum : u32 { CMDSRC_PUSHBUTTON = 1, CMDSRC_ACCELERATOR = 3 };
+enum : u32 { LN_SELECT = 1, LN_ENTER = 5 };
+
+// Last errors.
+enum : u32 {
+  PMERR_INVALID_HWND = 0x1001,
+  PMERR_INVALID_HMQ = 0x1002,
+  PMERR_INVALID_HAB = 0x1003,
+  PMERR_INVALID_HPTR = 0x1004,
+  PMERR_NO_DISPLAY = 0x1010,  // or the caller is not the thread that shows windows
+  PMERR_QUEUE_EXISTS = 0x1011,
+  PMERR_QUEUE_FULL = 0x1012,
+  PMERR_NO_RESOURCES = 0x1013,
+};
+
+// Two 16-bit values in one parameter.
+constexpr MPARAM MPFROM2SHORT(u32 low, u32 high) { return (low & 0xFFFF) | high << 16; }
+constexpr u16 SHORT1FROMMP(MPARAM parameter) { return static_cast<u16>(parameter); }
+constexpr u16 SHORT2FROMMP(MPARAM parameter) { return static_cast<u16>(parameter >> 16); }
 
 struct QMSG {
   HWND hwnd;

@@ -1,0 +1,27 @@
+#include "registry.h"
+
+#include "cp/memory.h"
+#include "host/loop.h"
+
+namespace pm {
+
+Queue* Registry::queue_of(HWND window) {
+  const WindowEntry* entry = windows.find(window);
+  Queue* queue = entry != nullptr ? queues.find(entry->queue) : nullptr;
+  return queue != nullptr && cp::process_lives(queue->process) ? queue : nullptr;
+}
+
+Registry* registry() {
+  static auto* const shared = cp::shared_data<Registry>("PLATPM");
+  return shared;
+}
+
+void wake(Queue& queue) {
+  if (queue.process == cp::this_process()) {
+    host::wake_loop();
+  } else {
+    queue.bell.notify_all();
+  }
+}
+
+}  // namespace pm

@@ -1,0 +1,70 @@
+// The queues and windows of all processes of the root, in shared memory.
+#pragma once
+
+#include <array>
+
+#include "host/sync.h"
+#include "pm/messages.h"
+#include "slot_table.h"
+
+namespace pm {
+
+struct Queue {
+  static constexpr u32 kMaxSize = 256;
+
+  HMQ handle;
+  cp::ProcessKey process;
+  HAB anchor;  // of its thread
+  u32 size;
+
+  // A ring. Each change ends in one store, so a process may die at any point.
+  u32 posted;
+  u32 taken;
+  std::array<QMSG, kMaxSize> messages;
+
+  host::SharedSignal bell;  // rung by other processes
+};
+
+struct WindowEntry {
+  HWND handle;
+  HMQ queue;
+};
+
+// A message whose sender waits.
+struct Sending {
+  enum class State { kWaiting, kBeingServed, kAnswered };
+
+  u32 handle;
+  cp::ProcessKey sender;
+  HMQ queue;
+  QMSG message;
+  State state;
+  MRESULT answer;
+};
+
+// Every use needs the lock.
+struct Registry {
+  // Null when the window is gone, or its queue, or its process.
+  Queue* queue_of(HWND window);
+
+  host::SharedLock lock;
+  host::SharedSignal senders;  // a message was sent or answered, or a window went
+  SlotTable<Queue, 64> queues;
+  SlotTable<WindowEntry, 1024> windows;
+  SlotTable<Sending, 128> sendings;
+};
+
+// Null when the root cannot be used; never in a process that has a queue.
+Registry* registry();
+
+// Makes the queue's thread look at its messages.
+void wake(Queue& queue);
+
+// Sets the last error and gives the caller's result for a failure: false, or 0.
+template <typename Result = bool>
+Result fail(u32 error) {
+  WinSetLastError(error);
+  return {};
+}
+
+}  // namespace pm
