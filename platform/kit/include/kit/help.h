@@ -7,8 +7,9 @@
 
 namespace kit {
 
-// Sent to a help instance; mp1 points at the title.
-constexpr u32 HM_SET_HELP_WINDOW_TITLE = 0x0227;
+// Sent to a help instance.
+constexpr u32 HM_SET_ACTIVE_WINDOW = 0x0224;      // mp1: the frame beside which help opens
+constexpr u32 HM_SET_HELP_WINDOW_TITLE = 0x0227;  // mp1 points at the title
 
 // Shows panels of help files in a window that stays usable over a modal dialog.
 //

@@ -27,7 +27,8 @@ class EventContext {
   EventContext& operator=(const EventContext&) = delete;
   virtual ~EventContext() = default;
 
-  // Every message of the window passes here first.
+  // Every message of the window passes here first. For a key or a list's event the result is TRUE
+  // unless it was handed on to Default.
   virtual MRESULT Dispatch(const Event& event);
   // What happens to a message that no handler takes.
   virtual MRESULT Default(const Event& event);
@@ -42,15 +43,23 @@ class EventContext {
   // An accelerator was pressed.
   virtual void MenuCommand(u32 command);
   virtual void ButtonClick(u32 id);
-  // A line was double-clicked, or Enter pressed on it.
+  // A line was double-clicked, or Enter pressed on it. Unless this is overridden, Enter presses the
+  // default button.
   virtual void ListBoxClk(u32 id);
   // The user changed the selection.
   virtual void ListBoxSel(u32 id);
-  // F1 was pressed.
+  // F1 was pressed. Unless this is overridden a control asks its dialog, and a dialog its owner.
   virtual void HelpRequest(const Event& event);
 
  protected:
   EventContext() = default;
+
+ private:
+  // Calls a handler, and tells whether it kept the event from Default.
+  template <typename Handler>
+  bool keeps_event(Handler handler);
+
+  bool handed_on_ = false;
 };
 
 // A system mouse pointer.
@@ -67,6 +76,8 @@ class Pointer {
 class Window : public EventContext {
  public:
   ~Window() override;
+
+  MRESULT Default(const Event& event) override;
 
   // The frame's handle; what is posted or sent to it arrives at Dispatch.
   HWND Handle() const;
@@ -107,7 +118,11 @@ class TopAppWindow : public Window {
  public:
   TopAppWindow();
 
+  MRESULT Default(const Event& event) override;
+
+  // Before Show.
   void EnableFrameControls(u32 controls);
+  // The help window opens beside this one.
   void EnableHelp(HelpDisplay& help);
   void SetIcon(u32 image_id);
   // The table's keys arrive at MenuCommand, whichever control has the focus.
@@ -121,6 +136,9 @@ class TopAppWindow : public Window {
   bool IsMinimized() const;
 
   void Show();
+
+ private:
+  u32 frame_controls_ = 0;
 };
 
 // A modal dialog. Esc asks to close it, as the system menu's Close does.
@@ -131,12 +149,18 @@ class DialogWindow : public Window {
   // From a library's own template.
   DialogWindow(HWND owner, const DialogTemplate& layout);
 
+  MRESULT Default(const Event& event) override;
+
   // Shows the dialog and runs its loop until it is ended.
   void Show();
   // Takes the dialog off the screen at once. Its loop handles no further message.
   void EndDlg(i32 result);
   // The end value; 0 when the dialog was closed or the application told to quit.
-  i32 Result() const;
+  i32 Result() const { return result_; }
+
+ private:
+  Point position_;
+  i32 result_ = 0;
 };
 
 }  // namespace kit
