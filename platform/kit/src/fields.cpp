@@ -75,11 +75,10 @@ class MultiLineField : public QPlainTextEdit, public Field {
     int position = textCursor().position();
     restrict(text, position);
     if (text == content()) return;
+    undo();  // so that the user's Undo never brings back what was refused
     QTextCursor cursor(document());
-    cursor.joinPreviousEditBlock();  // so that Undo passes over the text that was too long
     cursor.select(QTextCursor::Document);
     cursor.insertText(text);
-    cursor.endEditBlock();
     cursor.setPosition(position);
     setTextCursor(cursor);
   }

@@ -1,0 +1,69 @@
+#include <QLabel>
+#include <QScreen>
+
+#include "pm/desktop.h"
+#include "support/user.h"
+
+namespace {
+
+using support::press;
+using support::User;
+
+class MessageBoxes : public testing::Test {
+ protected:
+  static u32 ask(u32 style, const char* text = "text") {
+    return WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, text, "caption", 0, style);
+  }
+
+  support::MessageQueue queue_;
+};
+
+TEST_F(MessageBoxes, AreAnsweredByKeyboard) {
+  const struct {
+    u32 style;
+    std::vector<QKeyCombination> keys;
+    u32 answer;
+  } cases[] = {
+      {MB_OK | MB_ERROR, {Qt::Key_Escape}, MBID_OK},
+      {MB_OKCANCEL, {Qt::Key_Return}, MBID_OK},
+      {MB_OKCANCEL, {Qt::Key_Escape}, MBID_CANCEL},
+      {MB_OKCANCEL | MB_DEFBUTTON2, {Qt::Key_Enter}, MBID_CANCEL},
+      {MB_YESNO | MB_QUERY, {Qt::Key_Escape, Qt::Key_Y}, MBID_YES},
+      {MB_YESNO, {Qt::Key_Tab, Qt::Key_Return}, MBID_NO},
+      {MB_YESNO | MB_HELP, {Qt::ALT | Qt::Key_H, Qt::ALT | Qt::Key_N}, MBID_NO},
+      {MB_ABORTRETRYIGNORE, {Qt::Key_Escape, Qt::Key_Right, Qt::Key_Space}, MBID_RETRY},
+      {MB_ABORTRETRYIGNORE, {Qt::Key_Left, Qt::Key_Return}, MBID_IGNORE},
+  };
+  for (const auto& each : cases) {
+    const User user{[&] {
+      for (const QKeyCombination key : each.keys) press(key.key(), key.keyboardModifiers());
+    }};
+    EXPECT_EQ(ask(each.style), each.answer) << "case " << &each - cases;
+  }
+}
+
+TEST_F(MessageBoxes, CloseOnlyWhenThatMeansSomething) {
+  const auto close = [] { QApplication::activeWindow()->close(); };
+  const User first{close};
+  EXPECT_EQ(ask(MB_OKCANCEL), MBID_CANCEL);
+  const User second{close, [] { support::click(support::control(MBID_NO)); }};
+  EXPECT_EQ(ask(MB_YESNO), MBID_NO);
+}
+
+TEST_F(MessageBoxes, ShowTheirTextAsItIsAndFitTheScreenWithALongPath) {
+  const std::string text = "<b>A&B~\x84</b>\r\rC:\\" + std::string(250, 'W');
+  const User user{[] {
+    const QWidget* box = QApplication::activeWindow();
+    const auto* label = box->findChild<QLabel*>("text");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(label->text().startsWith("<b>A&B~ä</b>\n\nC:\\WWW"));
+    const QRect needed = label->fontMetrics().boundingRect(
+        label->rect(), Qt::TextWordWrap | Qt::AlignTop, label->text());
+    EXPECT_TRUE(label->rect().contains(needed));
+    EXPECT_TRUE(box->screen()->geometry().contains(box->frameGeometry()));
+    press(Qt::Key_Return);
+  }};
+  EXPECT_EQ(ask(MB_OK | MB_WARNING, text.c_str()), MBID_OK);
+}
+
+}  // namespace
