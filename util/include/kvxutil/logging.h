@@ -15,7 +15,7 @@ u32 co_log_user_error(u32 message, const char* file, u32 line, char severity, u3
 
 // Traces one of the events 2111 to 2124 under the component API.
 void co_log_call_event(u32 event, const char* file, u32 line, u32 reserved1, u32 reserved2,
-                       const char* call, const char* application, const char* person,
+                       const char* call_name, const char* application, const char* person,
                        u32 network_result);
 
 const char* co_util_version();
