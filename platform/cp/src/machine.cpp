@@ -12,6 +12,7 @@
 #include "descriptor.h"
 #include "drives.h"
 #include "host/root.h"
+#include "thread_control.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ host::Machine read_machine() {
 }  // namespace
 
 const host::Machine& host::machine() {
+  const cp::Unstoppable while_it_is_read;
   static const Machine settings = read_machine();
   return settings;
 }

@@ -3,7 +3,6 @@
 #include "cp/programs.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -18,6 +17,7 @@
 #include "host/root.h"
 #include "host_errors.h"
 #include "search_path.h"
+#include "thread_control.h"
 
 namespace {
 
@@ -133,9 +133,7 @@ void* reap(void* process) {
 // A thread waits for the child, which would otherwise stay a zombie.
 APIRET run_beside(const Start& start, PID* process) {
   if (const APIRET rc = start_program(start, process)) return rc;
-  pthread_t reaper;
-  void* child = reinterpret_cast<void*>(static_cast<std::uintptr_t>(*process));
-  if (pthread_create(&reaper, nullptr, reap, child) == 0) pthread_detach(reaper);
+  cp::start_helper(reap, reinterpret_cast<void*>(static_cast<std::uintptr_t>(*process)));
   return NO_ERROR;
 }
 

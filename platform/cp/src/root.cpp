@@ -5,10 +5,14 @@
 #include <fcntl.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
+#include "base/text.h"
 #include "descriptor.h"
+#include "directory_names.h"
+#include "thread_control.h"
 
 namespace host {
 namespace {
@@ -36,6 +40,12 @@ fs::path chosen_folder() {
   return {};
 }
 
+bool has_config_sys(const fs::path& drive) {
+  std::vector<cp::DirectoryEntry> entries;
+  cp::list_directory(drive, &entries);
+  return std::ranges::any_of(entries, [](auto& e) { return text::upper(e.name) == "CONFIG.SYS"; });
+}
+
 // The lock keeps a second process from going on while the first is still writing.
 void set_up_boot_drive(const fs::path& folder) {
   std::error_code error;
@@ -45,7 +55,7 @@ void set_up_boot_drive(const fs::path& folder) {
   if (fs::exists(folder / kSetUpMark, error)) return;
 
   const fs::path config_sys = folder / "drives/c/CONFIG.SYS";
-  if (!fs::exists(config_sys, error) &&
+  if (!has_config_sys(config_sys.parent_path()) &&
       !(std::ofstream(config_sys, std::ios::binary) << kFirstConfigSys << std::flush)) {
     fs::remove(config_sys, error);
     return;
@@ -70,6 +80,7 @@ fs::path make_root() {
 }  // namespace
 
 const fs::path& root() {
+  const cp::Unstoppable while_it_is_made;
   static const fs::path& folder = *new fs::path(make_root());
   return folder;
 }

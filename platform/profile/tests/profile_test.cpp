@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/text.h"
+#include "cp/processes.h"
 #include "support/file_size_limit.h"
 #include "support/process.h"
 #include "support/sandbox.h"
@@ -91,6 +92,23 @@ TEST(Profile, LosesNothingWhenManyWriteToANewOneAtOnce) {
   for (support::Process& writer : writers) EXPECT_EQ(writer.wait(), 0);
   const std::string keys = read("APP", nullptr).value_or("");
   EXPECT_EQ(text::names_in(keys).size(), kProcesses * 2 * kKeysPerThread);
+}
+
+PIECE(writes_until_it_is_ended) {
+  DosExitList(EXLST_ADD, [](u32) { write("APP", "last", "from the exit list"); });
+  ASSERT_TRUE(write("APP", "busy", "first"));
+  parent.send();
+  for (int count = 0;; ++count) write("APP", "busy", std::to_string(count));
+}
+
+TEST(Profile, CanBeWrittenByAnExitListThatInterruptsAWrite) {
+  for (int round = 0; round < 10; ++round) {
+    support::Process writer(writes_until_it_is_ended);
+    writer.receive();
+    writer.kill(SIGTERM);
+    EXPECT_EQ(read("APP", "last"), "from the exit list");
+    EXPECT_TRUE(erase("APP", nullptr));
+  }
 }
 
 TEST(Profile, ReportsAFileThatCannotBeWrittenOrReadAndRecovers) {

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "host/sync.h"
+
 namespace host {
 
 // Locks the process's one value of type T, which is made at first use and never destroyed. No
@@ -9,23 +11,21 @@ namespace host {
 template <typename T>
 class Guarded {
  public:
-  Guarded() : lock_(instance().lock) {}
-
-  T* operator->() const { return &instance().value; }
-  T& operator*() const { return instance().value; }
+  T* operator->() const { return &value(); }
+  T& operator*() const { return value(); }
 
  private:
-  struct Instance {
-    std::mutex lock;
-    T value;
-  };
+  static SharedLock& lock() {
+    static SharedLock only;
+    return only;
+  }
 
-  static Instance& instance() {
-    static auto* const only = new Instance();
+  static T& value() {
+    static T* const only = new T();
     return *only;
   }
 
-  std::scoped_lock<std::mutex> lock_;
+  std::scoped_lock<SharedLock> held_{lock()};
 };
 
 }  // namespace host
