@@ -4,9 +4,11 @@
 // oss_init. Whatever needs no window works without a display.
 #pragma once
 
+#include "kvxutil/clipboard.h"
 #include "kvxutil/colours.h"
 #include "kvxutil/disk.h"
 #include "kvxutil/lists.h"
 #include "kvxutil/logging.h"
+#include "kvxutil/printing.h"
 #include "kvxutil/services.h"
 #include "kvxutil/shared_memory.h"

@@ -1,8 +1,6 @@
 // The X display's clipboard. A Wayland desktop keeps its own in step with it, and would let no
 // program without a focused window use that one.
 
-#include "pm/clipboard.h"
-
 #include <unistd.h>
 
 #include <QClipboard>
@@ -12,6 +10,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "formats.h"
 #include "requests.h"
 
 namespace pm::agent {
@@ -53,16 +52,13 @@ bool offer(void (*put)(QClipboard&)) {
 
 }  // namespace
 
-bool list_formats() {
-  const QMimeData* offered = connect_to_clipboard().mimeData();
-  std::string formats;
-  if (offered->hasFormat("text/plain")) formats += char{CF_TEXT};
-  if (offered->hasImage()) formats += char{CF_BITMAP};
-  return answer(formats);
-}
+bool list_formats() { return answer(formats_in(*connect_to_clipboard().mimeData())); }
 
+// Taking the clipboard first spares asking its owner, who may be busy.
 bool empty() {
-  connect_to_clipboard().clear();
+  QClipboard& clipboard = connect_to_clipboard();
+  clipboard.setText("");
+  clipboard.clear();
   return true;
 }
 

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "base/types.h"
-#include "profile/profile.h"
+#include "last_error.h"
 
 namespace pm {
 
@@ -25,15 +25,12 @@ class HandleTable {
   std::shared_ptr<Object> find(u32 handle) const {
     const std::scoped_lock lock(mutex_);
     if (const auto found = objects_.find(handle); found != objects_.end()) return found->second;
-    WinSetLastError(error_);
-    return nullptr;
+    return fail<std::shared_ptr<Object>>(error_);
   }
 
   bool remove(u32 handle) {
     const std::scoped_lock lock(mutex_);
-    if (objects_.erase(handle) != 0) return true;
-    WinSetLastError(error_);
-    return false;
+    return objects_.erase(handle) != 0 || fail(error_);
   }
 
   template <typename Predicate>

@@ -3,10 +3,12 @@
 #include "pm/printing.h"
 
 #include <optional>
+#include <utility>
 
 #include "../agent/protocol.h"
 #include "base/text.h"
 #include "graphics_tables.h"
+#include "last_error.h"
 #include "print_job.h"
 
 namespace pm {
@@ -35,11 +37,6 @@ struct Printer {
 HandleTable<Printer>& printers() {
   static auto& table = *new HandleTable<Printer>(PMERR_INV_HDC);
   return table;
-}
-
-bool fail(u32 error) {
-  WinSetLastError(error);
-  return false;
 }
 
 bool is_sound(const DRIVDATA& paper) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "host/sync.h"
+#include "last_error.h"
 #include "pm/messages.h"
 #include "slot_table.h"
 
@@ -59,12 +60,5 @@ Registry* registry();
 
 // Makes the queue's thread look at its messages.
 void wake(Queue& queue);
-
-// Sets the last error and gives the caller's result for a failure: false, or 0.
-template <typename Result = bool>
-Result fail(u32 error) {
-  WinSetLastError(error);
-  return {};
-}
 
 }  // namespace pm
