@@ -1,0 +1,72 @@
+// cdm_read, cdm_write and cdm_delete: each hands its work to the database's storage module.
+
+#include "action_names.h"
+#include "definitions.h"
+#include "diagnostics.h"
+#include "storage_modules.h"
+
+using namespace cdm;
+
+namespace {
+
+struct Call {
+  const char* function;
+  u32 id;
+  u32 action;
+  const char* key;
+  const char* subkey;
+};
+
+const char* shown(const char* name) { return name != nullptr ? name : "(null)"; }
+
+template <typename Operation>
+CDM_RC through_module(CDM_HANDLE handle, const Call& call, u32 open_flags, Operation operation) {
+  return kCdmLog.call(call.function, [&] {
+    const cdm_global_data& global = global_data_for(handle);
+    const GlobalLock lock(global);
+    oss_log_trace(OSS_TRACE_CDM, kCdmLog.module, __LINE__, "%s (id=%ld,action=%s,k[%s] sk[%s])",
+                  call.function, long{call.id}, action_name(call.action), shown(call.key),
+                  shown(call.subkey));
+    const dbase& database = ptr_to_existing_dbase(global, call.id);
+    const dsm_entry& module = ensure_dsm(database.dsm_name);
+
+    const CDM_RC opened = module.open(call.id, database.file_name, open_flags);
+    if (opened != CDM_OK) fail(opened, "dsm_open failed");
+    const CDM_RC done = operation(module);
+    const CDM_RC closed = module.close(call.id);
+    const CDM_RC rc = done != CDM_OK ? done : closed;
+    if (rc != CDM_OK) {
+      oss_log_trace(OSS_TRACE_CDM, kCdmLog.module, __LINE__, "%s (%s gave %ld)", call.function,
+                    module.name, long{rc});
+    }
+    return rc;
+  });
+}
+
+}  // namespace
+
+CDM_RC cdm_read(CDM_HANDLE handle, u32 id, const char* key, const char* subkey, u32 action,
+                void* buf, u32* len) {
+  const CDM_RC rc = through_module(
+      handle, {"cdm_read", id, action, key, subkey}, READ_ONLY,
+      [&](const dsm_entry& module) { return module.read(id, key, subkey, action, buf, len); });
+  if (rc == CDM_KEY_NOT_FOUND || rc == CDM_SUBKEY_NOT_FOUND) {
+    oss_log_trace(OSS_TRACE_CDM, kCdmLog.module, __LINE__,
+                  "dsm_read attempted for unknown key/subkey k[%s] sk[%s]", shown(key),
+                  shown(subkey));
+  }
+  return rc;
+}
+
+CDM_RC cdm_write(CDM_HANDLE handle, u32 id, const char* key, const char* subkey, const void* data,
+                 u32 len) {
+  return through_module(
+      handle, {"cdm_write", id, CDM_WRITE, key, subkey}, 0,
+      [&](const dsm_entry& module) { return module.write(id, key, subkey, data, len); });
+}
+
+CDM_RC cdm_delete(CDM_HANDLE handle, u32 id, const char* key, const char* subkey, u32 action) {
+  return through_module(
+      handle, {"cdm_delete", id, action, key, action == CDM_KEY ? nullptr : subkey}, 0,
+      [&](const dsm_entry& module) { return module.remove(id, key, subkey, action); });
+}

@@ -1,0 +1,106 @@
+#include "file.h"
+
+#include <algorithm>
+
+#include "shared_heap.h"
+
+namespace cdm {
+namespace {
+
+// What a move makes do with when the shared heap is full.
+constexpr u32 kSmallPiece = 1024;
+
+}  // namespace
+
+u32 File::size() {
+  if (!size_) {
+    i32 end = 0;
+    if (oss_fseek(stream_, 0, SEEK_END) != OSS_RC_OK || oss_ftell(stream_, &end) != OSS_RC_OK) {
+      fail(failure_, "file length unknown");
+    }
+    size_ = end;
+  }
+  return *size_;
+}
+
+void File::read(u32 offset, std::span<char> into) {
+  if (into.empty()) return;
+  u32 count = 0;
+  if (!seek(offset) || oss_fread(into.data(), 1, into.size(), stream_, &count) != OSS_RC_OK) {
+    fail(failure_, "read failed");
+  }
+}
+
+void File::read_through_window(u32 offset, std::span<char> into) {
+  const u64 end = u64{offset} + into.size();
+  if (offset < window_start_ || end > window_end_) {
+    if (end > size()) fail(failure_, "file too short");
+    const u32 start = offset - std::min(offset, kWindowSize / 2);
+    const u32 length = std::min(kWindowSize, size() - start);
+    window_end_ = 0;
+    read(start, std::span(window_).first(length));
+    window_start_ = start;
+    window_end_ = start + length;
+  }
+  std::copy_n(&window_[offset - window_start_], into.size(), into.begin());
+}
+
+void File::write(u32 offset, std::string_view bytes) {
+  if (bytes.empty()) return;
+  if (undo_ && offset < undo_->size) {
+    std::string old(std::min<std::size_t>(bytes.size(), undo_->size - offset), '\0');
+    read(offset, old);
+    undo_->overwritten.emplace_back(offset, std::move(old));
+  }
+  if (!put(offset, bytes)) fail(failure_, "write failed");
+}
+
+void File::move(u32 from, u32 to, u32 count) {
+  if (count == 0) return;
+  char small[kSmallPiece];
+  const Shared<char[]> whole = allocate_array<char>(count);
+  if (!whole) kHeapLog.error(Message::kSmallerBuffers);
+  const std::span<char> buffer = whole ? std::span(whole.get(), count) : small;
+
+  for (u32 done = 0; done < count;) {
+    const u32 length = std::min<u32>(buffer.size(), count - done);
+    // Upwards, the top goes first: else it would be overwritten before it is read.
+    const u32 at = to > from ? count - done - length : done;
+    read(from + at, buffer.first(length));
+    write(to + at, {buffer.data(), length});
+    done += length;
+  }
+}
+
+void File::cut(u32 length) {
+  window_end_ = 0;
+  if (oss_fchsize(stream_, static_cast<i32>(length)) != 0) fail(failure_, "oss_fchsize failed");
+  size_ = length;
+}
+
+bool File::seek(u32 offset) {
+  return oss_fseek(stream_, static_cast<i32>(offset), SEEK_SET) == OSS_RC_OK;
+}
+
+bool File::put(u32 offset, std::string_view bytes) {
+  window_end_ = 0;
+  u32 count = 0;
+  if (!seek(offset) || oss_fwrite(bytes.data(), 1, bytes.size(), stream_, &count) != OSS_RC_OK) {
+    size_.reset();
+    return false;
+  }
+  if (size_) size_ = std::max(*size_, offset + count);
+  return true;
+}
+
+// A step that fails here does not stop the others: it may only have met the same obstacle as the
+// write that it undoes, which then changed nothing beyond that point either.
+void File::take_back() {
+  const Undo undo = *std::exchange(undo_, std::nullopt);
+  if (size_ != undo.size) oss_fchsize(stream_, static_cast<i32>(undo.size));
+  size_.reset();
+  std::for_each(undo.overwritten.rbegin(), undo.overwritten.rend(),
+                [&](const auto& piece) { put(piece.first, piece.second); });
+}
+
+}  // namespace cdm

@@ -1,0 +1,84 @@
+// Reading and writing a stream by offset.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bytes.h"
+#include "diagnostics.h"
+
+namespace cdm {
+
+struct CloseStream {
+  void operator()(std::FILE* stream) const { oss_fclose(stream); }
+};
+
+using Stream = std::unique_ptr<std::FILE, CloseStream>;
+
+// A view of an open stream, for the length of one operation during which nobody else changes the
+// file. Whatever cannot be read or written in full fails with the code given.
+class File {
+ public:
+  explicit File(std::FILE* stream, CDM_RC failure = CDM_FAILED)
+      : stream_(stream), failure_(failure) {}
+
+  u32 size();
+
+  void read(u32 offset, std::span<char> into);
+
+  // Streams are unbuffered, and the probes of a search close in on one place. So small records are
+  // taken from a window on the file, which costs no more to fill than one record.
+  template <typename Record>
+  Record peek(u32 offset) {
+    static_assert(sizeof(Record) <= kWindowSize / 2);
+    Record record;
+    read_through_window(offset, room_of(record));
+    return record;
+  }
+
+  void write(u32 offset, std::string_view bytes);
+  // The ranges may overlap.
+  void move(u32 from, u32 to, u32 count);
+  void cut(u32 length);
+
+  // Runs a change. When it fails, the file gets its old bytes and length back before the failure is
+  // passed on. What was cut off is not kept, so a cut must be the change's last step.
+  template <typename Change>
+  void all_or_nothing(Change change) {
+    undo_ = Undo{size()};
+    try {
+      change();
+      undo_.reset();
+    } catch (const Failure&) {
+      take_back();
+      throw;
+    }
+  }
+
+ private:
+  static constexpr u32 kWindowSize = 4096;
+
+  struct Undo {
+    u32 size;
+    std::vector<std::pair<u32, std::string>> overwritten;
+  };
+
+  bool seek(u32 offset);
+  bool put(u32 offset, std::string_view bytes);
+  void read_through_window(u32 offset, std::span<char> into);
+  void take_back();
+
+  std::FILE* stream_;
+  CDM_RC failure_;
+  std::optional<u32> size_;
+  std::optional<Undo> undo_;
+  u32 window_start_ = 0;
+  u32 window_end_ = 0;
+  std::array<char, kWindowSize> window_;
+};
+
+}  // namespace cdm

@@ -1,0 +1,67 @@
+// The library's records in the shared heap, and the two locks that guard them.
+//
+// The system lock guards that the records exist: the counts of attachments, and the named variables
+// through which they are found. The global lock guards all else. Neither is requested while the
+// other is held.
+#pragma once
+
+#include "kvxcdm.h"
+
+namespace cdm {
+
+struct dbase;
+struct dsm_entry;
+struct small_image;
+struct std_db_state;
+
+constexpr CDM_HANDLE kHandle = 0x4B43444D;
+constexpr u32 MAX_DSMS = 20;
+
+struct cdm_process_data {
+  u32 dsm_count;
+  const dsm_entry* dsms[MAX_DSMS];
+  u32 u32Init;  // cdm_initialise calls not yet undone
+  std_db_state* std_states[CDM_MAX_DATABASES];
+
+  u32 attachments;  // this process's share of lock_users
+  u32 pid;
+  u64 key;
+  cdm_process_data* next_user;
+};
+
+struct cdm_global_data {
+  i32 global_init_count;  // the sum of the users' u32Init
+  u32 lock;
+  u32 lock_users;
+  dbase* dbases[CDM_MAX_DATABASES];
+  small_image* small_images[CDM_MAX_DATABASES];
+
+  cdm_process_data* first_user;
+};
+
+// The calling process's record, which is made when there is none.
+cdm_process_data& get_process_data();
+
+// Null unless the calling process is attached.
+cdm_global_data* attached_global_data();
+// The same for the cdm_ calls: fails unless the caller has initialised and shows the handle.
+cdm_global_data& global_data_for(CDM_HANDLE handle);
+
+// Adds an attachment of the calling process. The global data and its lock exist while there is one.
+cdm_process_data& attach_global_lock();
+// Takes attachments of a process away, which may be a dead one; its record goes with the last.
+void detach_global_lock(cdm_process_data& process, u32 count);
+
+// Holds the global lock for a scope.
+class GlobalLock {
+ public:
+  explicit GlobalLock(const cdm_global_data& global);
+  GlobalLock(const GlobalLock&) = delete;
+  GlobalLock& operator=(const GlobalLock&) = delete;
+  ~GlobalLock();
+
+ private:
+  u32 lock_;
+};
+
+}  // namespace cdm

@@ -1,0 +1,23 @@
+// The file of a SMALL database; see docs/file-formats.md.
+#pragma once
+
+#include "small_image.h"
+
+namespace cdm {
+
+// The bytes that a record, with all that hangs from it, takes in the file.
+u32 size_in_file(const small_subkey& subkey);
+u32 size_in_file(const small_key& key);
+u32 size_in_file(const small_image& image);
+
+// Reads a whole file. A missing one is created empty.
+Owned<small_image> load_image(const char* path);
+
+// Gives the file room for a content of that length, so that writing it back needs no more disk
+// space. The content last written stays whole.
+bool small_reserve(const small_image& image, u32 length);
+
+// Writes the image to its file. After a failure both are as they were.
+void write_back(small_image& image);
+
+}  // namespace cdm

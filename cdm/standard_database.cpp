@@ -1,0 +1,294 @@
+#include "standard_database.h"
+
+#include "base/text.h"
+
+namespace cdm {
+namespace {
+
+constexpr u32 MAX_SUBKEYS = 64;
+constexpr u32 kRootStep = 100;  // the root table grows and shrinks by so many entries
+constexpr u32 kMostToSearchInTurn = 10;
+
+struct RootHead {
+  Le16 count;
+  Le16 capacity;
+};
+
+std::string_view name_of(const std_key_entry& entry) {
+  const std::string_view name = text::in_field(entry.name);
+  if (name.size() > kStandardLimits.name) fail(CDM_BAD_FILE, "bad name in file");
+  return name;
+}
+
+std_key_entry make_entry(std::string_view name, u16 bn) {
+  std_key_entry entry{.block = bn};
+  text::copy(entry.name, name);
+  return entry;
+}
+
+// Data blocks and subkey tables both begin with the number of what follows.
+std::string counted(u32 count, std::string_view items) {
+  return std::string(bytes_of(Le16(count))).append(items);
+}
+
+// Runs an allocation in the heap file, and logs its failure.
+template <typename Allocation>
+u16 take_space(const char* function, Allocation allocation) {
+  u16 bn = HF_NO_BLOCK;
+  if (kHeapLog.call(function, [&] { bn = allocation(); }) != CDM_OK) {
+    kStandardLog.error(Message::kNoSpaceInFile);
+    fail(CDM_FAILED, text::format("%s failed", function));
+  }
+  return bn;
+}
+
+}  // namespace
+
+// ---- Reading.
+
+std::string StandardDatabase::value(const char* key, const char* subkey, ProbeCache& cache) {
+  const Place place = std_find_key_cached(root_table(), key_name(key), cache);
+  if (!place.found) fail(CDM_KEY_NOT_FOUND, "key not found");
+  const hf_entry block = data_block(existing_subkey(subkey_table(place), subkey).entry.block);
+  std::string bytes(block.used - sizeof(Le16), '\0');
+  file_.read(block.offset + sizeof(Le16), bytes);
+  return bytes;
+}
+
+NameList StandardDatabase::subkeys(const char* key) {
+  return names_of(subkey_table(existing_key(root_table(), key)));
+}
+
+NameList StandardDatabase::keys() { return names_of(root_table()); }
+
+StandardDatabase::Table StandardDatabase::root_table() {
+  const hf_entry block = heap_.locate(heap_.root());
+  const auto head = file_.peek<RootHead>(block.offset);
+  const Table root{heap_.root(), sizeof head, head.count, head.capacity,
+                   block.offset + u32{sizeof head}};
+  if (root.count > root.capacity || root.capacity % kRootStep != 0 ||
+      block.used != root.size_with(root.capacity)) {
+    fail(CDM_BAD_FILE, "bad root table");
+  }
+  return root;
+}
+
+StandardDatabase::Table StandardDatabase::subkey_table(const Place& key) {
+  const u16 bn = key.entry.block;
+  const hf_entry block = heap_.locate(bn);
+  const auto count = file_.peek<Le16>(block.offset);
+  const Table table{bn, sizeof count, count, count, block.offset + u32{sizeof count}};
+  if (count == 0 || count > MAX_SUBKEYS || block.used != table.size_with(count)) {
+    fail(CDM_BAD_FILE, "bad subkey table");
+  }
+  return table;
+}
+
+// Fails unless the block holds a value: a damaged entry might name a table instead.
+hf_entry StandardDatabase::data_block(u16 bn) {
+  const hf_entry block = heap_.locate(bn);
+  const auto length = file_.peek<Le16>(block.offset);
+  if (length > kStandardLimits.value || block.used != sizeof length + length) {
+    fail(CDM_BAD_FILE, "bad data block");
+  }
+  return block;
+}
+
+std::vector<std_key_entry> StandardDatabase::entries_of(const Table& table) {
+  std::vector<std_key_entry> entries(table.count);
+  if (!entries.empty()) file_.read(table.start, room_of(entries[0], entries.size()));
+  return entries;
+}
+
+NameList StandardDatabase::names_of(const Table& table) {
+  NameList names;
+  for (const std_key_entry& entry : entries_of(table)) names.add(name_of(entry));
+  return names;
+}
+
+// ---- Searching.
+
+std_key_entry StandardDatabase::entry_at(const Table& table, u32 index) {
+  return file_.peek<std_key_entry>(table.start + index * sizeof(std_key_entry));
+}
+
+template <typename Probe>
+StandardDatabase::Place StandardDatabase::bisect(u32 count, std::string_view name, Probe probe) {
+  u32 low = 0;
+  for (u32 high = count; low < high;) {
+    const u32 middle = (low + high) / 2;
+    const std_key_entry entry = probe(middle);
+    const int order = name.compare(name_of(entry));
+    if (order == 0) return {true, middle, entry};
+    if (order < 0) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return {false, low};
+}
+
+StandardDatabase::Place StandardDatabase::std_find_entry(const Table& table,
+                                                         std::string_view name) {
+  if (table.count > kMostToSearchInTurn) {
+    return bisect(table.count, name, [&](u32 index) { return entry_at(table, index); });
+  }
+  for (u32 index = 0; index < table.count; ++index) {
+    const std_key_entry entry = entry_at(table, index);
+    if (name_of(entry) >= name) return {name_of(entry) == name, index, entry};
+  }
+  return {false, table.count};
+}
+
+StandardDatabase::Place StandardDatabase::std_find_key_cached(const Table& root,
+                                                              std::string_view name,
+                                                              ProbeCache& cache) {
+  u32 probes = 0;
+  return bisect(root.count, name, [&](u32 index) {
+    const u32 slot = probes++;
+    if (slot >= ProbeCache::kSlots) return entry_at(root, index);
+    if (std::cmp_not_equal(cache.cache_tag[slot], index)) {
+      cache.cache_buf[slot] = entry_at(root, index);
+      cache.cache_tag[slot] = static_cast<i32>(index);
+    }
+    return cache.cache_buf[slot];
+  });
+}
+
+StandardDatabase::Place StandardDatabase::existing_key(const Table& root, const char* key) {
+  const Place place = std_find_entry(root, key_name(key));
+  if (!place.found) fail(CDM_KEY_NOT_FOUND, "key not found");
+  return place;
+}
+
+StandardDatabase::Place StandardDatabase::existing_subkey(const Table& subkeys,
+                                                          const char* subkey) {
+  const Place place = std_find_entry(subkeys, subkey_name(subkey));
+  if (!place.found) fail(CDM_SUBKEY_NOT_FOUND, "subkey not found");
+  return place;
+}
+
+// ---- Writing. An entry is written only when the block that it names exists.
+
+void StandardDatabase::create() {
+  Table root{.head_size = sizeof(RootHead), .count = 0, .capacity = kRootStep};
+  root.block = alloc(root.size_with(root.capacity), nullptr);
+  heap_.set_root(root.block);
+  write_root_head(root);
+}
+
+void StandardDatabase::write(const NewValue& wanted) {
+  Table root = root_table();
+  const Place key = std_find_entry(root, wanted.key);
+  if (!key.found) return add_key(root, key.index, wanted);
+
+  const Table subkeys = subkey_table(key);
+  const Place subkey = std_find_entry(subkeys, wanted.subkey);
+  if (!subkey.found) return repoint(root, key, add_subkey(subkeys, subkey.index, wanted));
+
+  data_block(subkey.entry.block);
+  const std::string data = counted(wanted.value.size(), wanted.value);
+  repoint(subkeys, subkey, realloc(subkey.entry.block, data.size(), data.data()));
+}
+
+void StandardDatabase::add_key(Table& root, u32 index, const NewValue& wanted) {
+  if (root.count == root.capacity) resize_root(root, root.capacity + kRootStep);
+  const std::string table = counted(1, bytes_of(store_value(wanted)));
+  const std_key_entry key = make_entry(wanted.key, alloc(table.size(), table.data()));
+
+  shift_entries(root, index, index + 1);
+  file_.write(position(root, index), bytes_of(key));
+  ++root.count;
+  write_root_head(root);
+}
+
+// Gives the number that the subkey table has afterwards.
+u16 StandardDatabase::add_subkey(const Table& subkeys, u32 index, const NewValue& wanted) {
+  if (subkeys.count == MAX_SUBKEYS) fail(CDM_FAILED, "MAX_SUBKEYS");
+  std::vector<std_key_entry> entries = entries_of(subkeys);
+  entries.insert(entries.begin() + index, store_value(wanted));
+  const std::string table = counted(entries.size(), bytes_of(entries[0], entries.size()));
+  return realloc(subkeys.block, table.size(), table.data());
+}
+
+// Makes a data block, and gives the subkey's entry for it.
+std_key_entry StandardDatabase::store_value(const NewValue& wanted) {
+  const std::string data = counted(wanted.value.size(), wanted.value);
+  return make_entry(wanted.subkey, alloc(data.size(), data.data()));
+}
+
+// ---- Deleting.
+
+void StandardDatabase::delete_key(const char* key) {
+  Table root = root_table();
+  const Place place = existing_key(root, key);
+  for (const std_key_entry& subkey : entries_of(subkey_table(place))) free_value(subkey.block);
+  remove_key(root, place);
+}
+
+void StandardDatabase::delete_subkey(const char* key, const char* subkey) {
+  Table root = root_table();
+  const Place owner = existing_key(root, key);
+  const Table subkeys = subkey_table(owner);
+  const Place place = existing_subkey(subkeys, subkey);
+  free_value(place.entry.block);
+  if (subkeys.count == 1) return remove_key(root, owner);
+
+  shift_entries(subkeys, place.index + 1, place.index);
+  const Le16 count = subkeys.count - 1;
+  file_.write(heap_.locate(subkeys.block).offset, bytes_of(count));
+  repoint(root, owner, realloc(subkeys.block, subkeys.size_with(count), nullptr));
+}
+
+void StandardDatabase::remove_key(Table& root, const Place& key) {
+  heap_.free(key.entry.block);
+  shift_entries(root, key.index + 1, key.index);
+  --root.count;
+  write_root_head(root);
+  if (root.count + kRootStep < root.capacity) resize_root(root, root.capacity - kRootStep);
+}
+
+void StandardDatabase::free_value(u16 bn) {
+  data_block(bn);
+  heap_.free(bn);
+}
+
+// ---- Changing tables. Any change of the heap file may move them, so they are located each time.
+
+void StandardDatabase::resize_root(Table& root, u32 capacity) {
+  root.capacity = capacity;
+  root.block = realloc(root.block, root.size_with(capacity), nullptr);
+  if (root.block != heap_.root()) heap_.set_root(root.block);
+  write_root_head(root);
+}
+
+u32 StandardDatabase::position(const Table& table, u32 index) {
+  return heap_.locate(table.block).offset + table.size_with(index);
+}
+
+// Moves the entries from one index to the table's end.
+void StandardDatabase::shift_entries(const Table& table, u32 from, u32 to) {
+  file_.move(position(table, from), position(table, to),
+             (table.count - from) * sizeof(std_key_entry));
+}
+
+void StandardDatabase::repoint(const Table& table, Place place, u16 bn) {
+  if (place.entry.block == bn) return;
+  place.entry.block = bn;
+  file_.write(position(table, place.index), bytes_of(place.entry));
+}
+
+void StandardDatabase::write_root_head(const Table& root) {
+  file_.write(heap_.locate(root.block).offset, bytes_of(RootHead{root.count, root.capacity}));
+}
+
+u16 StandardDatabase::alloc(u32 len, const void* content) {
+  return take_space("hf_alloc", [&] { return heap_.alloc(len, content); });
+}
+
+u16 StandardDatabase::realloc(u16 bn, u32 len, const void* content) {
+  return take_space("hf_realloc", [&] { return heap_.realloc(bn, len, content); });
+}
+
+}  // namespace cdm

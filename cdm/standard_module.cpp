@@ -1,0 +1,187 @@
+// The entry points of the storage module STANDARD.
+
+#include "standard_module.h"
+
+#include "base/scope_exit.h"
+#include "shared_data.h"
+#include "standard_database.h"
+
+namespace cdm {
+
+struct std_db_state {
+  std::FILE* file;
+  hf_header* prep_header;  // both null until the file is prepared
+  hf_entry* prep_index;
+  ProbeCache cache;
+};
+
+namespace {
+
+std_db_state*& slot_of(u32 id) {
+  cdm_process_data& process = get_process_data();
+  if (id >= CDM_MAX_DATABASES) fail(CDM_BAD_DATABASE, "not open");
+  return process.std_states[id];
+}
+
+std_db_state& open_state(u32 id) {
+  std_db_state* state = slot_of(id);
+  if (state == nullptr) fail(CDM_BAD_DATABASE, "not open");
+  return *state;
+}
+
+void prepare(std_db_state& state) {
+  if (state.prep_header != nullptr) return;
+  const CDM_RC rc = hf_prepare(state.file, &state.prep_header, &state.prep_index);
+  if (rc != CDM_OK) fail(rc, "unable to read header or bad header in file");
+}
+
+void unprepare(std_db_state& state) {
+  replace_block(state.prep_header);
+  replace_block(state.prep_index);
+}
+
+// Runs a change of the database, whole or not at all.
+template <typename Change>
+void change(std_db_state& state, Change steps) {
+  state.cache.clear();
+  prepare(state);
+  ScopeExit drop_stale_copies([&] { unprepare(state); });
+  File file(state.file);
+  HeapFile heap(file, *state.prep_header, state.prep_index);
+  StandardDatabase database(file, heap);
+  heap.change([&] {
+    steps(database, heap);
+    heap.compact_some();
+  });
+  drop_stale_copies.dismiss();
+}
+
+void accept_existing(std_db_state& state, u32 flags) {
+  if ((flags & DSM_PREPARE) != 0) {
+    prepare(state);
+  } else if (!hf_check_magic(state.file)) {
+    fail(CDM_BAD_FILE, "unable to read header or bad header in file");
+  }
+  kStandardLog.note("dsm_open (opened existing)");
+}
+
+void create(std_db_state& state, const char* path) {
+  if (oss_fopen(&state.file, path, "w+b") != OSS_RC_OK) {
+    kStandardLog.error(Message::kCannotOpenDatabase, path);
+    fail(CDM_FAILED, "unable to create file");
+  }
+  ScopeExit remove_half_made([&] {
+    oss_fclose(std::exchange(state.file, nullptr));
+    oss_fremove(path);
+  });
+  if (!hf_make(state.file)) fail(CDM_FAILED, "hf_make failed");
+  change(state, [](StandardDatabase& database, HeapFile&) { database.create(); });
+  remove_half_made.dismiss();
+  kStandardLog.note("dsm_open (opened new)");
+}
+
+void open(std_db_state& state, const char* path, u32 flags) {
+  const bool read_only = (flags & READ_ONLY) != 0;
+  const OSS_RC rc = oss_fopen(&state.file, path, read_only ? "rb" : "r+b");
+  if (rc == OSS_RC_OK) return accept_existing(state, flags);
+  if (rc != OSS_RC_FILE_NOT_AVAILABLE) {
+    kStandardLog.note("dsm_open failed for an existing file");
+    kStandardLog.error(Message::kCannotOpenDatabase);
+    fail(CDM_FAILED, "unable to open file");
+  }
+  if (read_only) kStandardLog.note("dsm_open READ_ONLY for not existant file");
+  create(state, path);
+}
+
+// False when the stream reports a failure as it closes.
+bool close(std_db_state*& slot) {
+  std::FILE* stream = slot == nullptr ? nullptr : slot->file;
+  discard_std_state(slot);
+  return stream == nullptr || oss_fclose(stream) == OSS_RC_OK;
+}
+
+}  // namespace
+
+void discard_std_state(std_db_state*& slot) {
+  if (slot != nullptr) unprepare(*slot);
+  replace_block(slot);
+}
+
+}  // namespace cdm
+
+using namespace cdm;
+
+CDM_RC dsm_query_name(char* buf, u32* len) {
+  return kStandardLog.call("dsm_query_name", [&] { deliver_module_name("STANDARD", buf, len); });
+}
+
+CDM_RC dsm_open(u32 id, const char* path, u32 flags) {
+  return kStandardLog.call("dsm_open", [&] {
+    std_db_state*& slot = slot_of(id);
+    close(slot);
+    slot = allocate_record<std_db_state>().release();
+    if (slot == nullptr) fail(CDM_NO_MEMORY, "out of memory");
+    slot->cache.clear();
+
+    ScopeExit give_up([&] { close(slot); });
+    open(*slot, path, flags);
+    give_up.dismiss();
+  });
+}
+
+CDM_RC dsm_close(u32 id) {
+  return kStandardLog.call("dsm_close", [&] {
+    std_db_state*& slot = slot_of(id);
+    if (slot == nullptr) fail(CDM_BAD_DATABASE, "not open");
+    if (!close(slot)) fail(CDM_FAILED, "oss_fclose failed");
+  });
+}
+
+CDM_RC dsm_read(u32 id, const char* key, const char* subkey, u32 action, void* buf, u32* len) {
+  return kStandardLog.call("dsm_read", [&] {
+    std_db_state& state = open_state(id);
+    File file(state.file);
+    hf_header header = state.prep_header != nullptr ? *state.prep_header : read_heap_header(file);
+    HeapFile heap(file, header, state.prep_index);
+    heap.check_length();
+    StandardDatabase database(file, heap);
+
+    switch (action & DSM_ACTION_MASK) {
+      case CDM_DATA: return deliver(database.value(key, subkey, state.cache), action, buf, len);
+      case CDM_SUBKEYS: return deliver(database.subkeys(key).bytes(), action, buf, len);
+      case CDM_KEYS: return deliver(database.keys().bytes(), action, buf, len);
+      default: fail(CDM_BAD_ACTION, "bad action");
+    }
+  });
+}
+
+CDM_RC dsm_write(u32 id, const char* key, const char* subkey, const void* data, u32 len) {
+  return kStandardLog.call("dsm_write", [&] {
+    std_db_state& state = open_state(id);
+    NewValue wanted(key, subkey, data, len, kStandardLimits);
+    // Copied first, so that a caller's bad pointer cannot end the process inside the change.
+    const std::string value(wanted.value);
+    wanted.value = value;
+    change(state, [&](StandardDatabase& database, HeapFile&) { database.write(wanted); });
+  });
+}
+
+CDM_RC dsm_delete(u32 id, const char* key, const char* subkey, u32 action) {
+  return kStandardLog.call("dsm_delete", [&] {
+    change(open_state(id), [&](StandardDatabase& database, HeapFile&) {
+      switch (action) {
+        case CDM_KEY: return database.delete_key(key);
+        case CDM_SUBKEY: return database.delete_subkey(key, subkey);
+        default: fail(CDM_BAD_ACTION, "bad action");
+      }
+    });
+  });
+}
+
+CDM_RC dsm_compact(u32 id) {
+  return kStandardLog.call("dsm_compact", [&] {
+    change(open_state(id), [](StandardDatabase&, HeapFile& heap) {
+      if (!heap.compact_all()) fail(CDM_FAILED, "out of memory");
+    });
+  });
+}

@@ -1,0 +1,163 @@
+#include "fixture.h"
+
+namespace {
+
+class Standard : public testing::Test, public User {
+ protected:
+  Standard() { use("STANDARD"); }
+
+  static std::string block(u32 bn) {
+    const std::string file = read_file(kFile);
+    const Block found = heap_blocks(file).at(bn);
+    return file.substr(found.offset, found.used);
+  }
+
+  static std::string root() { return block(number_at(read_file(kFile), 15, 2)); }
+
+  static std::string entry(std::string name, u32 bn) {
+    name.resize(64);
+    return name + little_endian(bn, 2);
+  }
+};
+
+TEST_F(Standard, TablesAndValuesAreExact) {
+  EXPECT_EQ(probe(CDM_DATA, "k", "s"), CDM_KEY_NOT_FOUND);
+  EXPECT_EQ(read_file(kFile).size(), 15621);
+  EXPECT_EQ(root(), "\0\0\x64\0"s + std::string(6600, '\x55'));
+
+  write("\xE9", "y", "one");  // blocks 1 and 2
+  write("a", "s", "");        // 3 and 4
+  write("\xE9", "x", "two");  // 5, and the table moves to 6
+  write("\xE9", "y", "ONE");
+  EXPECT_EQ(root().substr(0, 137), "\2\0\x64\0"s + entry("a", 4) + entry("\xE9", 6) + '\x55');
+  EXPECT_EQ(block(6), "\2\0"s + entry("x", 5) + entry("y", 1));
+  EXPECT_EQ(block(1), "\3\0ONE"s);
+  EXPECT_EQ(block(3), "\0\0"s);
+}
+
+TEST_F(Standard, RootGrowsAndShrinksByAHundredKeys) {
+  const auto shape = [] { return std::pair(number_at(root(), 2, 2), root().size()); };
+  for (int i = 0; i < 100; ++i) write(std::to_string(i), "s", "v");
+  EXPECT_EQ(shape(), std::pair(100U, 6604UL));
+  write("100", "s", "v");
+  remove("0");
+  EXPECT_EQ(shape(), std::pair(200U, 13204UL));
+  remove("1", "s");
+  EXPECT_EQ(shape(), std::pair(100U, 6604UL));
+}
+
+TEST_F(Standard, DatabaseKeptOpenSeesItsOwnChanges) {
+  const auto value = [](const char* key) {
+    char byte = '?';
+    u32 length = 1;
+    dsm_read(kDb, key, "s", CDM_DATA, &byte, &length);
+    return byte;
+  };
+  for (const char* key : {"b", "c", "d"}) write(key, "s", key);
+  EXPECT_EQ(dsm_compact(kDb), CDM_BAD_DATABASE);
+  ASSERT_EQ(dsm_open(kDb, kFile, DSM_PREPARE), CDM_OK);
+  EXPECT_EQ(value("b"), 'b');
+  EXPECT_EQ(dsm_write(kDb, "a", "s", "a", 1), CDM_OK);
+  EXPECT_EQ(value("a"), 'a');
+  EXPECT_EQ(dsm_delete(kDb, "b", nullptr, CDM_KEY), CDM_OK);
+  EXPECT_EQ(value("b"), '?');
+  {
+    const DiskLimit limit(15621);
+    EXPECT_EQ(dsm_write(kDb, "e", "s", "e", 1), CDM_FAILED);
+  }
+  EXPECT_EQ(dsm_compact(kDb), CDM_OK);
+  EXPECT_EQ(read_file(kFile).size(), 15621 + 3 * (3 + 68));
+  EXPECT_EQ(value("d"), 'd');
+  EXPECT_EQ(dsm_close(kDb), CDM_OK);
+  EXPECT_EQ(dsm_close(kDb), CDM_BAD_DATABASE);
+}
+
+// Each change is tried with ever more room, from none at all, until it succeeds.
+TEST_F(Standard, FullDiskFailsTheCallAndKeepsEveryByte) {
+  for (int i = 0; i < 100; ++i) write(std::to_string(i), "s", std::string(300, 'v'));
+  for (int i = 0; heap_blocks(read_file(kFile)).size() < 1000; ++i) {
+    write(std::to_string(i % 20), std::to_string(i), "v");
+  }
+  Contents expected = contents();
+  const std::function<CDM_RC()> changes[] = {
+      [&] { return write("new", "s", expected["new"]["s"] = "grows the root and the index"); },
+      [&] { return write("50", "t", expected["50"]["t"] = "a new subkey"); },
+      [&] { return write("51", "s", expected["51"]["s"] = std::string(2048, 'w')); },
+      [&] { return expected["1"].erase("1"), remove("1", "1"); },
+      [&] { return expected.erase("2"), remove("2"); },
+  };
+
+  for (const auto& change : changes) {
+    const std::string before = read_file(kFile);
+    for (rlim_t room = 0;; room += room < before.size() ? 997 : 61) {
+      const CDM_RC rc = (DiskLimit(room), change());
+      if (rc == CDM_OK) break;
+      ASSERT_EQ(rc, CDM_FAILED);
+      ASSERT_TRUE(read_file(kFile) == before) << room;
+    }
+    heap_blocks(read_file(kFile));
+  }
+  EXPECT_EQ(contents(), expected);
+}
+
+TEST_F(Standard, DamagedFilesAreAnsweredAndLeftAlone) {
+  write("k", "s", "value");
+  const std::string good = read_file(kFile);
+  constexpr u32 kRoot = 9017;
+  constexpr u32 kValue = 15621;
+  constexpr u32 kTable = kValue + 7;
+  const auto with = [&](u32 offset, const std::string& bytes) {
+    return std::string(good).replace(offset, bytes.size(), bytes);
+  };
+  const struct {
+    const char* damage;
+    std::string file;
+    CDM_RC read;
+    CDM_RC change = read;
+  } cases[] = {
+      {"empty", "", CDM_BAD_FILE},
+      {"magic", with(3, "?"), CDM_BAD_FILE},
+      {"cut in the header", good.substr(0, 10), CDM_FAILED},
+      {"cut in the index", good.substr(0, 500), CDM_FAILED},
+      {"cut in the data", good.substr(0, good.size() - 1), CDM_FAILED},
+      {"data size", with(4, "\xFF\xFF\xFF"), CDM_FAILED},
+      {"used bytes", with(7, "\0\0\0"s), CDM_OK, CDM_BAD_FILE},
+      {"index size", with(10, "\1\0\0"s), CDM_BAD_FILE},
+      {"index count", with(13, "\xFF\xFF"), CDM_BAD_FILE, CDM_FAILED},
+      {"no root", with(15, "\xFF\xFF"), CDM_BAD_FILE},
+      {"root is free", with(15, "\x09\0"s), CDM_BAD_FILE},
+      {"block beyond the end", with(26, "\0\0\x7F"s), CDM_BAD_FILE},
+      {"block in the index", with(26, "\x20\0\0"s), CDM_BAD_FILE},
+      {"more used than allocated", with(32, "\x08"), CDM_BAD_FILE},
+      {"blocks overlap", with(29, "\x08"), CDM_OK, CDM_BAD_FILE},
+      {"key count", with(kRoot, "\x65"), CDM_BAD_FILE},
+      {"capacity", with(kRoot + 2, "\xC8"), CDM_BAD_FILE},
+      {"endless name", with(kRoot + 4, std::string(64, 'k')), CDM_BAD_FILE},
+      {"key names the root", with(kRoot + 68, "\0"s), CDM_BAD_FILE},
+      {"no subkeys", with(kTable, "\0"s), CDM_BAD_FILE},
+      {"subkey count", with(kTable, "\xFF\xFF"), CDM_BAD_FILE},
+      {"subkey names its table", with(kTable + 66, "\2"), CDM_BAD_FILE},
+      {"value length", with(kValue, "\xFF\xFF"), CDM_BAD_FILE},
+  };
+
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.damage);
+    write_file(kFile, test.file);
+    EXPECT_EQ(probe(CDM_DATA, "k", "s"), test.read);
+    EXPECT_EQ(write("k", "s", "a longer value"), test.change);
+    EXPECT_EQ(remove("k"), test.change);
+    EXPECT_TRUE(read_file(kFile) == test.file);
+  }
+  EXPECT_THAT(error_log(), testing::AllOf(HasSubstr("KVX1462"), HasSubstr("KVX1463")));
+
+  write_file(kFile, with(kRoot + 4, "\0"s));
+  EXPECT_EQ(probe(CDM_KEYS), CDM_BAD_FILE) << "an empty name would end the list early";
+}
+
+TEST_F(Standard, FileThatCannotBeOpenedIsLogged) {
+  std::filesystem::create_directory(kFile);
+  EXPECT_EQ(write("k", "s", "v"), CDM_FAILED);
+  EXPECT_THAT(error_log(), HasSubstr("KVX1470"));
+}
+
+}  // namespace
