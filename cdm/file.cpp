@@ -47,10 +47,10 @@ void File::read_through_window(u32 offset, std::span<char> into) {
 
 void File::write(u32 offset, std::string_view bytes) {
   if (bytes.empty()) return;
-  if (undo_ && offset < undo_->size) {
-    std::string old(std::min<std::size_t>(bytes.size(), undo_->size - offset), '\0');
+  if (offset < size_before_) {
+    std::string old(std::min<std::size_t>(bytes.size(), size_before_ - offset), '\0');
     read(offset, old);
-    undo_->overwritten.emplace_back(offset, std::move(old));
+    overwritten_.emplace_back(offset, std::move(old));
   }
   if (!put(offset, bytes)) fail(failure_, "write failed");
 }
@@ -96,10 +96,9 @@ bool File::put(u32 offset, std::string_view bytes) {
 // A step that fails here does not stop the others: it may only have met the same obstacle as the
 // write that it undoes, which then changed nothing beyond that point either.
 void File::take_back() {
-  const Undo undo = *std::exchange(undo_, std::nullopt);
-  if (size_ != undo.size) oss_fchsize(stream_, static_cast<i32>(undo.size));
+  if (size_ != size_before_) oss_fchsize(stream_, static_cast<i32>(size_before_));
   size_.reset();
-  std::for_each(undo.overwritten.rbegin(), undo.overwritten.rend(),
+  std::for_each(overwritten_.rbegin(), overwritten_.rend(),
                 [&](const auto& piece) { put(piece.first, piece.second); });
 }
 

@@ -49,10 +49,10 @@ class File {
   // passed on. What was cut off is not kept, so a cut must be the change's last step.
   template <typename Change>
   void all_or_nothing(Change change) {
-    undo_ = Undo{size()};
+    size_before_ = size();
+    overwritten_.clear();
     try {
       change();
-      undo_.reset();
     } catch (const Failure&) {
       take_back();
       throw;
@@ -62,11 +62,6 @@ class File {
  private:
   static constexpr u32 kWindowSize = 4096;
 
-  struct Undo {
-    u32 size;
-    std::vector<std::pair<u32, std::string>> overwritten;
-  };
-
   bool seek(u32 offset);
   bool put(u32 offset, std::string_view bytes);
   void read_through_window(u32 offset, std::span<char> into);
@@ -75,7 +70,11 @@ class File {
   std::FILE* stream_;
   CDM_RC failure_;
   std::optional<u32> size_;
-  std::optional<Undo> undo_;
+
+  // The file as the last change found it: its length, and its old bytes by offset.
+  u32 size_before_ = 0;
+  std::vector<std::pair<u32, std::string>> overwritten_;
+
   u32 window_start_ = 0;
   u32 window_end_ = 0;
   std::array<char, kWindowSize> window_;
