@@ -14,7 +14,7 @@ namespace {
 // A template gives an entry field's text area; this many units lie around it.
 constexpr Dimension kFieldMargin{2, 2};
 
-// A text of one line that is too long loses its middle, so that a path keeps both of its ends.
+// A text of one line that is too long loses the middle of the path in it, or else its own.
 class Text : public QLabel {
  public:
   Text(host::Dialog& dialog, const DialogItem& item) : QLabel(&dialog) {
@@ -26,8 +26,11 @@ class Text : public QLabel {
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideMiddle, width());
-    if (wordWrap() || shown == text()) return QLabel::paintEvent(event);
+    const QFontMetrics font = fontMetrics();
+    if (wordWrap() || font.horizontalAdvance(text()) <= width()) return QLabel::paintEvent(event);
+    const QString head = text().left(text().indexOf('\\') + 1);
+    const int room = width() - font.horizontalAdvance(head);
+    const QString shown = head + font.elidedText(text().mid(head.size()), Qt::ElideMiddle, room);
     QPainter(this).drawText(rect(), static_cast<int>(alignment()), shown);
   }
 };

@@ -19,9 +19,6 @@ class List : public QListWidget {
     connect(this, &QListWidget::itemDoubleClicked, &dialog, [this] { notify(LN_ENTER); });
   }
 
-  // A list that is being emptied reports a change of selection, but its window is gone by then.
-  ~List() override { blockSignals(true); }
-
   void set_sorted(bool sorted) { sorted_ = sorted; }
 
   int add(const QString& line, int position) {

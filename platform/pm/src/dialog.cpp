@@ -89,7 +89,7 @@ void Dialog::add_control(QWidget& control, bool starts_group) {
 }
 
 void Dialog::run() {
-  if (ended_) return;
+  if (loop_.ended()) return;
   // The owner is not made the parent, which would delete the dialog along with itself.
   if (const Frame* above = owner()) {
     setWindowIcon(above->windowIcon());
@@ -105,7 +105,6 @@ void Dialog::run() {
 }
 
 void Dialog::end() {
-  ended_ = true;
   loop_.end();
   if (isVisible()) withdraw(owner_);
 }

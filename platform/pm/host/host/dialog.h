@@ -62,7 +62,6 @@ class Dialog : public Frame {
 
   HWND owner_;
   Loop loop_;
-  bool ended_ = false;
   std::vector<std::vector<QWidget*>> groups_;
   std::vector<Button*> buttons_;
 };

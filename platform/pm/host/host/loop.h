@@ -10,6 +10,7 @@ class Loop {
   void run();
   // The loop takes no further message; those that wait are left to the loop around it.
   void end();
+  bool ended() const { return ended_; }
 
  private:
   bool ended_ = false;

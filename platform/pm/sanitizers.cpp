@@ -1,0 +1,11 @@
+// Part of every program that uses PLATPM.DLL in a build with sanitizers, which ask the program
+// itself, not its libraries, for these.
+
+// NOLINTBEGIN(bugprone-reserved-identifier)
+
+// The font library links its data by offsets, which the leak checker cannot follow.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+// NOLINTEND(bugprone-reserved-identifier)
