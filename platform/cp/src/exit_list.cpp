@@ -139,8 +139,18 @@ void handle_signals() {
     // A request to end that the program ignores or handles itself does not end the process.
     if (is_fault ? earlier == SIG_IGN : earlier != SIG_DFL) continue;
     handled[signal] = true;
-    handle_signal(signal, is_fault ? on_fault : on_termination);
+    handle_signal(signal, is_fault ? on_fault : on_termination, SA_ONSTACK);
   }
+}
+
+// Lets the handler run when the calling thread has overflowed its stack.
+void provide_signal_stack() {
+  static char room[64 << 10];
+  stack_t stack{};
+  sigaltstack(nullptr, &stack);
+  if ((stack.ss_flags & SS_DISABLE) == 0) return;
+  stack = {.ss_sp = room, .ss_size = sizeof room};
+  sigaltstack(&stack, nullptr);
 }
 
 ExitList& own_list() {
@@ -153,6 +163,7 @@ ExitList& own_list() {
 
 bool arm(ExitList& list) {
   if (!start_helper(await_signal, &list)) return false;
+  provide_signal_stack();
   handle_signals();
   std::atexit(run_at_exit);
   pthread_atfork(nullptr, nullptr, [] {

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
@@ -19,46 +18,47 @@ constexpr int kIdBits = 22;
 
 struct Status {
   char state;
-  unsigned long long start_time;
+  u64 threads;
+  ProcessKey key;
 };
 
-// Takes no memory from the heap, whose lock a stopped thread may hold.
+// Of a process or a thread. When there is none, errno tells why.
 std::optional<Status> status_of(u32 id) {
   char line[1024] = {};
   std::snprintf(line, sizeof line, "/proc/%u/task/%u/stat", id, id);
   const Descriptor file(open(line, O_RDONLY | O_CLOEXEC));
   if (!file || read(file.get(), line, sizeof line - 1) <= 0) return std::nullopt;
 
-  constexpr int kFieldsFromStateToStartTime = 19;
-  const char* field = std::strrchr(line, ')');  // the name before it may hold anything
-  if (field == nullptr) return std::nullopt;
-  field += 2;
-  const char state = *field;
-  for (int i = 0; i < kFieldsFromStateToStartTime; ++i) field += std::strcspn(field, " ") + 1;
-  return Status{state, std::strtoull(field, nullptr, 10)};
+  // Fields count from 1. The second is a name in brackets, which may hold anything.
+  const auto field = [&](int number) {
+    const char* at = std::strrchr(line, ')');
+    for (int i = 2; i < number; ++i) at += std::strcspn(at, " ") + 1;
+    return at;
+  };
+  constexpr int kState = 3, kThreads = 20, kStartTime = 22;
+  return Status{*field(kState), std::strtoull(field(kThreads), nullptr, 10),
+                std::strtoull(field(kStartTime), nullptr, 10) << kIdBits | id};
 }
 
 }  // namespace
 
 ProcessKey process_key(PID process) {
   const std::optional<Status> status = status_of(process);
-  return status ? status->start_time << kIdBits | process : kNoProcess;
+  return status ? status->key : kNoProcess;
 }
 
 PID process_id(ProcessKey process) { return process & ((1U << kIdBits) - 1); }
 
 Descriptor end_notice(ProcessKey process) {
-  errno = 0;
   Descriptor notice(static_cast<int>(syscall(SYS_pidfd_open, process_id(process), 0)));
   return notice && process_key(process_id(process)) == process ? std::move(notice) : Descriptor();
 }
 
 bool process_runs(ProcessKey process) {
-  const Descriptor notice = end_notice(process);
-  // Lacking the means to ask is no proof of death.
-  if (!notice) return errno == EMFILE || errno == ENFILE || errno == ENOMEM;
-  pollfd ended{notice.get(), POLLIN};
-  return poll(&ended, 1, 0) <= 0;
+  const std::optional<Status> status = status_of(process_id(process));
+  if (!status) return errno != ENOENT && errno != ESRCH;  // failing to ask is no proof of death
+  const bool first_thread_ended = status->state == 'Z' || status->state == 'X';
+  return status->key == process && (!first_thread_ended || status->threads > 1);
 }
 
 std::vector<u32> host_threads() {

@@ -18,7 +18,7 @@ class ProcessWatch {
   ProcessWatch& operator=(const ProcessWatch&) = delete;
   ~ProcessWatch();
 
-  // False when the process is gone already, or the host has no thread or descriptor to spare.
+  // False when the process is gone already, or the host cannot provide the means.
   bool started() const { return started_; }
 
  private:

@@ -89,17 +89,18 @@ std::unique_lock<host::SharedLock> lock_orders() {
   return std::unique_lock(lock);
 }
 
-// Signals the thread until it has obeyed. One that sleeps through the signal has it blocked.
+// Signals the thread until it has obeyed. One that keeps sleeping has the signal blocked.
 void enforce_orders(u32 host_id) {
   const Deadline deadline = Clock::now() + kPatience;
+  int slept_through = 0;
   do {
     answer = 0;
     if (tgkill(getpid(), static_cast<pid_t>(host_id), kOrderSignal) != 0) return;
     futex_wait(answer, 0, Clock::now() + 1ms);
     if (answer == (host_id | kNotNow)) {
       std::this_thread::sleep_for(50us);
-    } else if (!thread_is_active(host_id) && answer != (host_id | kNotNow)) {
-      return;
+    } else if (answer != host_id && !thread_is_active(host_id) && answer != (host_id | kNotNow)) {
+      if (++slept_through == 2) return;
     }
   } while (answer != host_id && Clock::now() < deadline);
 }
@@ -202,10 +203,11 @@ bool start_helper(void* (*body)(void*), void* argument, pthread_t* joinable) {
   return started;
 }
 
-void handle_signal(int signal, void (*handler)(int, siginfo_t*, void*)) {
+void handle_signal(int signal, void (*handler)(int, siginfo_t*, void*), int flags) {
   struct sigaction action {};
   action.sa_sigaction = handler;
-  action.sa_flags = SA_SIGINFO | (kSignalsAreHeldBack ? 0 : SA_RESTART);
+  action.sa_flags = flags | SA_SIGINFO | (kSignalsAreHeldBack ? 0 : SA_RESTART);
+  sigfillset(&action.sa_mask);  // a handler within a handler could not see what was interrupted
   sigaction(signal, &action, nullptr);
 }
 

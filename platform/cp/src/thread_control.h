@@ -38,6 +38,6 @@ void abandon_critical_section();
 // detached unless `joinable` is given.
 bool start_helper(void* (*body)(void*), void* argument, pthread_t* joinable = nullptr);
 
-void handle_signal(int signal, void (*handler)(int, siginfo_t*, void*));
+void handle_signal(int signal, void (*handler)(int, siginfo_t*, void*), int flags = 0);
 
 }  // namespace cp

@@ -7,7 +7,9 @@
 void DosGetInfoBlocks(TID* thread, PID* process);
 
 // Exit-list routines run in ascending order, with the process's other threads ended, at exit, on
-// SIGTERM, SIGINT and SIGHUP, and after a fault. Each gets one of these reasons.
+// SIGTERM, SIGINT and SIGHUP, and after a fault. Each gets one of these reasons: a bad access or
+// instruction is TC_TRAP, an abort or an uncaught exception TC_EXCEPTION. Threads that have never
+// used this layer run on, and a signal that the program ignores or handles itself is left to it.
 enum : u32 { TC_EXIT = 0, TC_HARDERROR = 1, TC_TRAP = 2, TC_KILLPROCESS = 3, TC_EXCEPTION = 4 };
 using PFNEXITLIST = void (*)(u32 reason);
 
