@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "base/text.h"
 #include "cp/memory.h"
 #include "support/process.h"
 
@@ -25,7 +26,7 @@ char* new_pool(u32 size) {
 
 PIECE(shares_a_greeting) {
   char* base = new_memory(100, kName);
-  std::strcpy(base, "hello");
+  text::copy({base, 100}, "hello");
   parent.send(base);
   parent.receive();
 }
@@ -78,7 +79,8 @@ PIECE(receives_a_gift) {
 
 TEST(SharedMemory, IsGivenToAProcessThatHasNotYetUsedTheLayer) {
   support::Process receiver(receives_a_gift);
-  char* gift = std::strcpy(new_memory(5), "gift");
+  char* gift = new_memory(5);
+  text::copy({gift, 5}, "gift");
   EXPECT_EQ(DosGiveSharedMem(gift, receiver.pid()), NO_ERROR);
   EXPECT_EQ(DosFreeMem(gift), NO_ERROR);
   receiver.send(gift);
