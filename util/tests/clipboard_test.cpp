@@ -2,9 +2,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <cstring>
 #include <thread>
 
+#include "base/text.h"
 #include "cp/memory.h"
 #include "kvxutil.h"
 #include "pm/messages.h"
@@ -29,7 +29,8 @@ std::string offered() {
 PIECE(puts_shared_text) {
   void* memory = nullptr;
   ASSERT_TRUE(co_allocgivmem(0, 100, &memory, nullptr));
-  EXPECT_EQ(put_text(std::strcpy(static_cast<char*>(memory), "Caf\x82\r\nau lait"), 3), 0U);
+  text::copy({static_cast<char*>(memory), 100}, "Caf\x82\r\nau lait");
+  EXPECT_EQ(put_text(static_cast<char*>(memory), 3), 0U);
   EXPECT_FALSE(cp::is_shared(memory, 1));
 }
 

@@ -32,7 +32,7 @@ void start_qt(const char* platform) {
   qputenv("QT_QPA_PLATFORM", platform);
   qunsetenv("SESSION_MANAGER");
   QGuiApplication::setDesktopSettingsAware(false);
-  new QGuiApplication(count, arguments);
+  static const QGuiApplication application(count, arguments);
 }
 
 bool answer(std::string_view bytes) { return (std::cout << bytes << std::flush).good(); }

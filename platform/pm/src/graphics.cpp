@@ -17,10 +17,8 @@ HandleTable<QImage>& bitmaps() {
 bool GpiDestroyPS(HPS space) { return pm::presentation_spaces().remove(space); }
 
 HBITMAP GpiCreateBitmap(u32 width, std::span<const u32> pels) {
-  QImage image;
-  if (width != 0 && pels.size() % width == 0) {
-    image = QImage(width, pels.size() / width, QImage::Format_RGB32);
-  }
+  if (width == 0 || pels.size() % width != 0) return pm::fail<HBITMAP>(PMERR_INV_LENGTH_OR_COUNT);
+  QImage image(width, pels.size() / width, QImage::Format_RGB32);
   if (image.isNull()) return pm::fail<HBITMAP>(PMERR_INV_LENGTH_OR_COUNT);
   for (std::size_t at = 0; at < pels.size(); ++at) {
     image.setPixel(at % width, image.height() - 1 - at / width, pels[at]);

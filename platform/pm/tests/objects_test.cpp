@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include "base/text.h"
 #include "support/process.h"
 #include "support/sandbox.h"
 
@@ -79,10 +80,12 @@ TEST(Objects, TitlesNeitherLeaveTheFolderNorAddLines) {
   for (const std::string& title :
        {std::string(".."), std::string("../../x"), std::string("/x"), std::string("a\nExec=evil"),
         std::string("a\rExec=evil\\"), std::string(300, '\x82')}) {
-    ASSERT_TRUE(make_folder(title.c_str(), "OBJECTID=<" + title + ">;ICONFILE=C:\\F.ICO"));
-    ASSERT_TRUE(make_program(title,
-                             "OBJECTID=<" + title + ">;EXENAME=C:\\P.EXE;PARAMETERS=" + title,
-                             ("<" + title + ">").c_str()));
+    const std::string id = "<" + title + ">";
+    const std::string setup =
+        text::format("OBJECTID=%s;ICONFILE=C:\\F.ICO;EXENAME=C:\\P.EXE;PARAMETERS=%s", id.c_str(),
+                     title.c_str());
+    ASSERT_TRUE(make_folder(title.c_str(), setup));
+    ASSERT_TRUE(make_program(title, setup, id.c_str()));
   }
   const std::vector<std::string> names = entries();
   EXPECT_EQ(names.size(), 12U);
