@@ -1,0 +1,121 @@
+#include "windows/target_dialog.h"
+
+#include "base/text.h"
+#include "config/databases.h"
+#include "cp/files.h"
+#include "globals.h"
+#include "kvxtrace.h"
+#include "kvxutil.h"
+#include "paths.h"
+#include "windows/message_box.h"
+
+namespace {
+
+constexpr Tracer kTrace("intgt.obj");
+
+constexpr u32 kFieldLimit = 256;
+constexpr i64 kKilobyte = 1024;
+
+bool is_current_directory(const std::string& directory) {
+  char current[3 + CCHMAXPATH];
+  co_get_curr_dir(current);
+  return text::upper(without_final_backslash(current)) == text::upper(directory);
+}
+
+}  // namespace
+
+TGT::TGT(kit::Window& parent, u32 template_id, const std::string& proposal, i32 space_needed_k)
+    : DLG(parent, template_id), space_needed_k_(space_needed_k) {
+  const auto call = kTrace.enter("TGT::Constructor");
+  target_.SetTextLimit(kFieldLimit);
+  target_.SetText(proposal);
+  space_text_.SetText(text::format(kit::ResString(IDS_SPACE_NEEDED).c_str(), space_needed_k));
+}
+
+void TGT::ButtonClick(u32 id) {
+  const auto call = kTrace.enter("TGT::ButtonClick");
+  if (id == IDC_OK) {
+    if (get_values() == INST_OK) EndDlg(IDC_OK);
+  } else if (!common_button(id)) {
+    kTrace.error().value("Unknown button pressed", id);
+  }
+}
+
+InstStatus TGT::get_values() {
+  const auto call = kTrace.enter("TGT::get_values");
+  return name_is_usable() && drive_is_usable() ? create_dest_directory() : INST_ERROR;
+}
+
+bool TGT::name_is_usable() {
+  const std::string typed = target_.GetText();
+  if (typed.empty()) {
+    do_pop_up(MSG_TARGET_EMPTY, *this);
+    target_.SetFocus();
+    return false;
+  }
+  if (co_get_nth_char(typed.c_str(), 1) >> 8 != ':') {
+    refuse_name(MSG_TARGET_INVALID);
+    return false;
+  }
+  glb_target_dir = without_final_backslash(typed.substr(0, kMaxPath));
+  // No database has a longer name than this one.
+  if (kLocalDatabase.path().size() > kMaxPath) {
+    refuse_name(MSG_TARGET_INVALID);
+    return false;
+  }
+  if (is_current_directory(glb_target_dir)) {
+    kTrace.note("Ooh! We're already installed here!");
+    refuse_name(MSG_TARGET_IS_SOURCE);
+    return false;
+  }
+  return true;
+}
+
+void TGT::refuse_name(MessageId reason) {
+  target_.SetFocus();
+  target_.Select(kFieldLimit);
+  do_pop_up(reason, *this);
+}
+
+// The user may choose to go on although the drive is too full.
+bool TGT::drive_is_usable() {
+  kTrace.text("Checking drive", glb_target_dir);
+  const char letter = text::upper(glb_target_dir[0]);
+  FSALLOCATE space{};
+  if (letter < 'A' || DosQueryFSInfo(letter - 'A' + 1, &space) != NO_ERROR) {
+    kTrace.error().note("Drive does not exist");
+    glb_msg_arg1 = glb_target_dir.substr(0, 2);
+    do_pop_up(MSG_NO_SUCH_DRIVE, *this);
+    target_.SetFocus();
+    target_.Select(1);
+    return false;
+  }
+
+  const i64 needed = space_needed_k_ * kKilobyte;
+  const i64 available = i64{space.cSectorUnit} * space.cUnitAvail * space.cbSector;
+  kTrace.value("Requested disk space", needed);
+  kTrace.value("Available disk space", available);
+  if (needed <= available) return true;
+
+  kTrace.error().note("Not enough disk space");
+  glb_msg_arg1 = glb_target_dir;
+  const MessageId warning =
+      orv_installed(glb_target_dir) ? MSG_NO_SPACE_BUT_INSTALLED : MSG_NO_SPACE;
+  return do_pop_up(warning, *this) == QMB_OK;
+}
+
+InstStatus TGT::create_dest_directory() {
+  const auto call = kTrace.enter("TGT::create_dest_directory");
+  kTrace.text("Destination directory", glb_target_dir);
+  for (const std::string subdirectory : {"", "WORK\\", "FILES\\"}) {
+    const std::string path = text::format("%s\\%s", glb_target_dir.c_str(), subdirectory.c_str());
+    if (ensure_directory(path)) continue;
+
+    if (!subdirectory.empty()) kTrace.error().text("Failed to create dir", path);
+    kTrace.error().text("Failed to create directory", path);
+    glb_msg_arg1 = path;
+    do_pop_up(MSG_TARGET_NOT_CREATED, *this);
+    return INST_ERROR;
+  }
+  return INST_OK;
+}
