@@ -1,10 +1,12 @@
 #include "requests.h"
 
 #include "globals.h"
-#include "kvxoss.h"
+#include "kvxtrace.h"
 #include "kvxutil.h"
 
 namespace {
+
+constexpr Tracer kTrace("inmisc.obj");
 
 std::atomic<bool> script_running = false;
 std::atomic<bool> window_gone = false;
@@ -83,5 +85,6 @@ void stop_script_thread() {
   for (const u32 semaphore : {glb_ui_sem, glb_mbox_sem, glb_change_disk_sem}) {
     oss_clear_sem(semaphore);
   }
+  kTrace.note("Waiting for the script thread");
   script_running.wait(true);
 }

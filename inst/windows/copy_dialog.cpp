@@ -145,8 +145,10 @@ void DSD::quit_pressed() {
 }
 
 bool DSD::holds_back(const kit::Event& request) {
-  if (asking_to_stop_) held_back_ = request;
-  return asking_to_stop_;
+  if (!asking_to_stop_) return false;
+  kTrace.note("Request held back");
+  held_back_ = request;
+  return true;
 }
 
 void DSD::stop() {

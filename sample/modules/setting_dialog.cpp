@@ -44,7 +44,9 @@ class SettingDialog : public DialogWindow {
   void HelpRequest(const Event& /*event*/) override { show_help(); }
 
  private:
-  void show_help() const { WinPostMsg(WinQueryOwner(owner_), LSM_VSM_HELP, 0, setting_.help_panel); }
+  void show_help() const {
+    WinPostMsg(WinQueryOwner(owner_), LSM_VSM_HELP, 0, setting_.help_panel);
+  }
 
   HWND owner_;
   Setting& setting_;

@@ -18,7 +18,8 @@ Display::Display()
   if (name == ":") throw std::runtime_error("no X server: " + read_file(root() / "xvfb.log"));
   setenv("DISPLAY", name.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);
-  setenv("XDG_CACHE_HOME", root().c_str(), 1);
+  for (const char* folder : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME"})
+    setenv(folder, root().c_str(), 1);
 
   const std::filesystem::path ready = root() / "window-manager-ready";
   window_manager_.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--startup",

@@ -1,0 +1,12 @@
+// The peer for the installer's start-up time and memory.
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+
+int main(int argc, char** argv) {
+  const QApplication application(argc, argv);
+  QDialog dialog;
+  const QPushButton button("OK", &dialog);
+  return dialog.exec();
+}

@@ -1,0 +1,135 @@
+// The real installer on an X server: its copying beside cp, its start beside a bare Qt dialog.
+
+#include <sys/stat.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+
+#include "comparison.h"
+#include "support/display.h"
+#include "support/sandbox.h"
+#include "system/driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+constexpr std::size_t kSmallFile = 2'000;
+constexpr std::size_t kLargeFile = 20'000'000;
+constexpr double kAttachPause = 500;  // every first oss_init sleeps this long
+
+fs::path installer_file() { return support::build_dir() / "bin" / "KVXINST.EXE"; }
+
+Milliseconds time_of_change(const fs::path& file) {
+  struct stat status {};
+  stat(file.c_str(), &status);
+  return std::chrono::seconds(status.st_ctim.tv_sec) +
+         std::chrono::nanoseconds(status.st_ctim.tv_nsec);
+}
+
+// The time between the copies of two marks, one before the files and one after them.
+Milliseconds copy_with_installer() {
+  driver::write_source(".",
+                       {"COPY $SOURCE\\KVXINST.HLP C:\\TO\\ 1", "COPY C:\\FROM\\*.* C:\\TO\\ 1",
+                        "COPY $SOURCE\\KVXLSM.HLP C:\\TO\\ 1"});
+  support::Process installer({installer_file()});
+  driver::main_window().press("alt+i");
+  support::eventually([] { return fs::exists("TO/KVXLSM.HLP"); });
+  driver::Window("Orvanel/2 Installation", driver::Window::kOwned).answer("Return");
+  installer.wait();
+  return time_of_change("TO/KVXLSM.HLP") - time_of_change("TO/KVXINST.HLP");
+}
+
+Milliseconds copy_with_cp() {
+  const Clock::time_point start = Clock::now();
+  support::run({"cp", "-r", "FROM", "TO"});
+  return Clock::now() - start;
+}
+
+void copy(benchmark::State& state, Milliseconds (*copy_all)(), std::size_t file_size) {
+  const support::Display display;
+  const i64 count = state.range(0);
+  for (i64 at = 0; at < count; ++at) {
+    support::write_file("FROM/FILE" + std::to_string(at), std::string(file_size, 'x'));
+  }
+  for ([[maybe_unused]] auto _ : state) {
+    state.counters["us/file"] = copy_all().count() * 1000 / static_cast<double>(count);
+  }
+  fs::remove_all("FROM");
+  fs::remove_all("TO");
+}
+
+BENCHMARK_CAPTURE(copy, small, copy_with_installer, kSmallFile)->Arg(500)->Arg(5000)->Iterations(1);
+BENCHMARK_CAPTURE(copy, small_cp, copy_with_cp, kSmallFile)->Arg(5000)->Iterations(1);
+BENCHMARK_CAPTURE(copy, large, copy_with_installer, kLargeFile)->Arg(10)->Iterations(1);
+BENCHMARK_CAPTURE(copy, large_cp, copy_with_cp, kLargeFile)->Arg(10)->Iterations(1);
+
+struct Start {
+  double milliseconds;
+  double peak_kilobytes;
+};
+
+// Runs a program until its first window is on the screen, and ends it with Esc.
+Start start(const fs::path& program, const std::string& title) {
+  const support::Display display;
+  xcb_connection_t* server = xcb_connect(nullptr, nullptr);
+  const u32 events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(server, xcb_setup_roots_iterator(xcb_get_setup(server)).data->root,
+                               XCB_CW_EVENT_MASK, &events);
+  xcb_flush(server);
+
+  const Clock::time_point begun = Clock::now();
+  support::Process process({program});
+  for (bool mapped = false; !mapped;) {
+    xcb_generic_event_t* event = xcb_wait_for_event(server);
+    mapped = event == nullptr || event->response_type == XCB_MAP_NOTIFY;
+    std::free(event);
+  }
+  const Milliseconds spent = Clock::now() - begun;
+  xcb_disconnect(server);
+
+  const driver::Window window(title);
+  const std::string status =
+      support::read_file("/proc/" + std::to_string(process.pid()) + "/status");
+  window.answer("Escape");
+  process.wait();
+  return {spent.count(), std::stod(status.substr(status.find("VmHWM:") + 6))};
+}
+
+Start start_installer() {
+  driver::write_source(".", {});
+  Start result = start(installer_file(), "Orvanel/2 Installation");
+  result.milliseconds -= kAttachPause;
+  return result;
+}
+
+Start start_bare_dialog() {
+  return start(support::build_dir() / "bench" / "bare_dialog", "bare_dialog");
+}
+
+void start_time(benchmark::State& state, Start (*run)()) {
+  for ([[maybe_unused]] auto _ : state) state.counters["ms"] = run().milliseconds;
+}
+
+void peak_memory(benchmark::State& state, Start (*run)()) {
+  for ([[maybe_unused]] auto _ : state) state.counters["MB"] = run().peak_kilobytes / 1024;
+}
+
+BENCHMARK_CAPTURE(start_time, ours, start_installer)->Iterations(1);
+BENCHMARK_CAPTURE(start_time, bare, start_bare_dialog)->Iterations(1);
+BENCHMARK_CAPTURE(peak_memory, ours, start_installer)->Iterations(1);
+BENCHMARK_CAPTURE(peak_memory, bare, start_bare_dialog)->Iterations(1);
+
+}  // namespace
+
+std::vector<bench::Comparison> bench::comparisons() {
+  return {
+      {"COPY of 200 MB, beside cp", "copy/large/10", "copy/large_cp/10", 1.3},
+      {"COPY of 5,000 small files, beside cp", "copy/small/5000", "copy/small_cp/5000", 5},
+      {"COPY of one of 5,000 files, beside one of 500", "copy/small/5000", "copy/small/500", 1.5},
+      {"Start to main window, beside a bare Qt dialog", "start_time/ours", "start_time/bare", 2},
+      {"Peak memory, beside a bare Qt dialog", "peak_memory/ours", "peak_memory/bare", 2},
+  };
+}
