@@ -7,8 +7,8 @@
 
 #include "pm/messages.h"
 
-// A module's dialog posts this to the installer's main window, or to the owner window it was given,
-// to show the panel mp2 of KVXLSM.HLP.
+// A module's dialog posts this to the installer's main window, to show the panel mp2 of KVXLSM.HLP.
+// That window is the owner of the owner that the dialog was given.
 constexpr u32 LSM_VSM_HELP = WM_USER + 800;
 
 // Actions of lsm_query_network. The list holds names with their NULs, closed by an empty name.

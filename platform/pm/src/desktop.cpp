@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QStyle>
 
+#include "host/dialog.h"
 #include "host/display.h"
 #include "host/frame.h"
 #include "registry.h"
@@ -94,6 +95,12 @@ bool WinSetProgramIcon(const ImageResource& icon) {
   if (picture.isNull()) return fail(PMERR_INVALID_PARM);
   QApplication::setWindowIcon(picture);
   return true;
+}
+
+HWND WinQueryOwner(HWND dialog) {
+  const auto* found = dynamic_cast<host::Dialog*>(host::Frame::find(dialog));
+  if (found == nullptr) return fail<HWND>(PMERR_INVALID_HWND);
+  return found->owner() != nullptr ? found->owner()->handle() : 0;
 }
 
 bool WinChangeSwitchEntry(HWND frame, const char* title) {

@@ -53,6 +53,9 @@ bool WinAlarm(HWND desktop, u32 type);
 // The icon of the program's windows that have none of their own.
 bool WinSetProgramIcon(const ImageResource& icon);
 
+// The window that owns a dialog of the calling thread; 0 when there is none.
+HWND WinQueryOwner(HWND dialog);
+
 // The title under which the desktop lists the frame.
 bool WinChangeSwitchEntry(HWND frame, const char* title);
 
