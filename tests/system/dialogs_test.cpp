@@ -66,7 +66,7 @@ TEST_F(Dialogs, OneTabletAndAPortOfThisMachineAreChosenByMouse) {
   installer.install();
 
   // The first line, the second, and Continue.
-  dialog("Device Configuration").click(500, 610).click(500, 545).click(150, 75);
+  dialog("Device Configuration").click(500, 620).click(500, 568).click(150, 75);
   installer.box(2044).answer("Return");
   dialog("Device Configuration").press("BackSpace Return");
   installer.box(2043).answer("Return");

@@ -80,8 +80,7 @@ int Window::height() const { return window_measure(id_, "Height:"); }
 
 void Window::await_end() const {
   await("the end of a window", [&] {
-    return !text::contains(support::run({"xwininfo", "-id", id_}).output, "IsViewable") &&
-           xdotool({"getactivewindow"}) != id_;
+    return !text::contains(support::run({"xwininfo", "-id", id_}).output, "IsViewable");
   });
 }
 

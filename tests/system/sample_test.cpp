@@ -53,7 +53,9 @@ class Sample : public System {
 
   static void configure_everything() {
     dialog("Personal Configuration")
-        .type("Ada\t555 0123\tRoom 1\nHall\tBusy\tAway")
+        .type("Ada\t555 0123\tRoom 1")
+        .press("Return")
+        .type("Hall\tBusy\tAway")
         .answer("alt+c");
 
     dialog("Communications Configuration").press("Return");
