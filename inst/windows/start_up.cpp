@@ -73,6 +73,7 @@ INC::INC(bool& ok) : logo_(IDR_LOGO) {
   const bool has_source = find_source_dir();
   glb_install_type = source_is_diskette() ? INSTALL_DISKETTE : INSTALL_LAN;
   glb_main_hwnd = Handle();
+  kTrace.value("Main window", glb_main_hwnd);
 
   EnableFrameControls(kit::FCF_SYSMENU | kit::FCF_SIZEBORDER | kit::FCF_MINBUTTON |
                       kit::FCF_MAXBUTTON);

@@ -1,5 +1,6 @@
 // What the dialogs accept and refuse.
 
+#include "pm/messages.h"
 #include "system/fixture.h"
 
 namespace {
@@ -77,6 +78,24 @@ TEST_F(Dialogs, OneTabletAndAPortOfThisMachineAreChosenByMouse) {
   EXPECT_EQ(installer.wait(), 0);
   EXPECT_THAT(read_file("CONFIG.ORV"), HasSubstr("DEVICE=C:\\ORV\\KVXZ9302.SYS /COM=3\r\n"));
   EXPECT_EQ(read_file("CONFIG.SYS"), config_sys);
+}
+
+TEST_F(Dialogs, AnotherProcessMayAskForThePortDialogAndStartTheInstallation) {
+  Installer installer = start({});
+  const HWND window = std::stoul(installer.await_trace("Main window I4 "));
+  driver::main_window();
+
+  ASSERT_TRUE(WinPostMsg(window, WM_USER + 703, 0, 0));
+  installer.await_trace("WM_USER message not handled");
+  ASSERT_TRUE(WinPostMsg(window, WM_USER + 708, 0, 0));
+  dialog("Comport Number").type("3").press("Return");
+  installer.box(2044).answer("Return");
+  dialog("Comport Number").type("2").answer("Return");
+  EXPECT_EQ(installer.await_trace("Comport number I4 "), "2");
+
+  ASSERT_TRUE(WinPostMsg(window, WM_USER + 718, 0, 0));
+  installer.box(2082).answer("Return");
+  EXPECT_EQ(installer.wait(), 0);
 }
 
 TEST_F(Dialogs, ConfigSysIsNotReplacedWithoutABackup) {
