@@ -9,6 +9,7 @@
 #include "kvxutil/disk.h"
 #include "kvxutil/lists.h"
 #include "kvxutil/logging.h"
+#include "kvxutil/mirroring.h"
 #include "kvxutil/printing.h"
 #include "kvxutil/services.h"
 #include "kvxutil/shared_memory.h"

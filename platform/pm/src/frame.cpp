@@ -6,6 +6,9 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "frame_controls.h"
+#include "pm/frame_controls.h"
+
 namespace host {
 
 Frame::Frame(Qt::WindowFlags flags) : QWidget(nullptr, flags) {}
@@ -13,6 +16,8 @@ Frame::Frame(Qt::WindowFlags flags) : QWidget(nullptr, flags) {}
 Frame* Frame::find(HWND handle) { return dynamic_cast<Frame*>(Window::find(handle)); }
 
 MRESULT Frame::procedure(const QMSG& message) {
+  if (message.msg == WM_QUERYFRAMECONTROL) return pm::query_frame_control(*this, message.mp1);
+  if (message.msg == WM_UPDATEFRAME) pm::lay_out_frame_controls(*this);
   const bool closes = message.msg == WM_SYSCOMMAND && SHORT1FROMMP(message.mp1) == SC_CLOSE;
   return closes && !blocked_ ? send(WM_CLOSE) : 0;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "base/scope_exit.h"
+#include "hooks.h"
 #include "host/window.h"
 #include "queues.h"
 
@@ -20,8 +21,9 @@ bool quitting = false;
 
 // False when the queue is empty.
 bool handle_posted_message() {
-  const std::optional<QMSG> message = pm::take_posted_message();
+  std::optional<QMSG> message = pm::take_posted_message();
   if (!message) return false;
+  if (pm::run_input_hooks(&*message)) return true;
   if (message->msg == WM_QUIT) {
     quit_loops();
   } else {

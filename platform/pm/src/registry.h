@@ -5,6 +5,7 @@
 
 #include "host/sync.h"
 #include "last_error.h"
+#include "pm/hooks.h"
 #include "pm/messages.h"
 #include "slot_table.h"
 
@@ -43,6 +44,18 @@ struct Sending {
   MRESULT answer;
 };
 
+// A library's procedure, in words that hold in every process as addresses and module handles do
+// not.
+struct Hook {
+  u32 handle;
+  HMQ queue;
+  HAB anchor;  // of the queue's thread
+  HookType type;
+  u32 uses;
+  char library[1024];  // a host path
+  char procedure[64];
+};
+
 // Every use needs the lock.
 struct Registry {
   // Null when the window is gone, or its queue, or its process.
@@ -53,6 +66,7 @@ struct Registry {
   SlotTable<Queue, 64> queues;
   SlotTable<WindowEntry, 1024> windows;
   SlotTable<Sending, 128> sendings;
+  SlotTable<Hook, 128> hooks;
 };
 
 // Null when the root cannot be used; never in a process that has a queue.

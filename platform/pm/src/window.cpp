@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "hooks.h"
 #include "host/display.h"
 #include "queues.h"
 #include "registry.h"
@@ -35,6 +36,7 @@ Window::Window() : handle_(new_handle()) {
 Window::~Window() {
   if (handle_ == 0) return;
   own_windows().erase(handle_);
+  pm::run_destroy_hooks(handle_);
 
   pm::Registry& all = *pm::registry();
   const std::scoped_lock lock(all.lock);

@@ -15,7 +15,7 @@ class Frame : public QWidget, public Window {
   // Null unless the window is a frame of the calling thread.
   static Frame* find(HWND handle);
 
-  // Turns SC_CLOSE into WM_CLOSE, unless a dialog blocks the frame.
+  // Turns SC_CLOSE into WM_CLOSE, unless a dialog blocks the frame, and looks after its controls.
   MRESULT procedure(const QMSG& message) override;
 
   // Sends a message to this frame.

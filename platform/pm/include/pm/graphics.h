@@ -4,7 +4,8 @@
 
 #include <span>
 
-#include "base/types.h"
+#include "pm/messages.h"
+#include "pm/resources.h"
 
 using HDC = u32;
 using HPS = u32;
@@ -27,5 +28,13 @@ struct POINTL {
 HPS GpiCreatePS(HDC device);
 bool GpiDestroyPS(HPS space);
 
+// A presentation space of a window, in which to load bitmaps for it.
+HPS WinGetPS(HWND window);
+bool WinReleasePS(HPS space);
+
 // `pels` holds whole rows of `width` colours 0xRRGGBB, the lowest row first.
 HBITMAP GpiCreateBitmap(u32 width, std::span<const u32> pels);
+
+// A picture of a module's table, stretched to the size given.
+HBITMAP GpiLoadBitmap(HPS space, std::span<const ImageResource> module, u32 id, i32 width,
+                      i32 height);

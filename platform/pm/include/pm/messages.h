@@ -15,6 +15,7 @@ using MRESULT = std::uintptr_t;
 constexpr HWND HWND_DESKTOP = 1;
 
 enum : u32 {
+  WM_NULL = 0x0000,
   WM_SIZE = 0x0007,        // mp2: the canvas's width, and its height in the high 16 bits
   WM_COMMAND = 0x0020,     // mp1: the command id; mp2: its source
   WM_SYSCOMMAND = 0x0021,  // mp1: the command id
