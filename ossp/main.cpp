@@ -17,7 +17,10 @@ namespace {
 
 constexpr char kModule[] = "kvxossp.c";
 
-constexpr u32 kGateRetryPause = 5000;
+// How long, and how often, the server tries for a gate whose name is still taken.
+constexpr u32 kLongestGateWait = 5000;
+constexpr u32 kGateRetryPause = 20;
+
 constexpr Priority kShutdownPriority{PRTYC_TIMECRITICAL, 31};
 
 // Traces a system call that has failed.
@@ -39,7 +42,7 @@ class Server {
  public:
   // Returns the exit code.
   int run() {
-    create_gate();
+    if (!find_starter() || !create_gate()) return EXIT_SUCCESS;
     // Without the memory there is nothing to hand over. The client sees this process end.
     if (!create_memory()) return EXIT_FAILURE;
     const bool handed_over = shake_hands();
@@ -53,13 +56,26 @@ class Server {
   }
 
  private:
-  void create_gate() {
+  // False when the process that started the server has been killed already.
+  bool find_starter() {
+    PID owner = 0;
+    if (!succeeded(DosOpenQueue(&owner, &hqueOSSin_, kHandshakeQueueName))) return false;
+    starter_ = cp::process_key(owner);
+    return true;
+  }
+
+  // False when nobody waits for the hand-shake any more: a starter that is killed can leave its
+  // server to compete with the next one's. Failing to get a gate does not stop the start-up.
+  bool create_gate() {
     APIRET code = DosCreateEventSem(kGateName, &hevRunning_, true);
-    if (code == ERROR_DUPLICATE_NAME) {
+    for (u32 waited = 0; code == ERROR_DUPLICATE_NAME && waited < kLongestGateWait;
+         waited += kGateRetryPause) {
       DosSleep(kGateRetryPause);
+      if (u32 count = 0; DosQueryQueue(hqueOSSin_, &count) != NO_ERROR) return false;
       code = DosCreateEventSem(kGateName, &hevRunning_, true);
     }
     if (!succeeded(code)) beep();
+    return true;
   }
 
   bool create_memory() {
@@ -77,9 +93,6 @@ class Server {
   bool shake_hands() {
     succeeded(DosCreateQueue(&hqueOSSout_, QUE_FIFO, kRequestQueueName));
     *static_cast<HQUEUE*>(handle_cell_) = hqueOSSout_;
-    if (PID owner = 0; succeeded(DosOpenQueue(&owner, &hqueOSSin_, kHandshakeQueueName))) {
-      starter_ = cp::process_key(owner);
-    }
     succeeded(DosWriteQueue(hqueOSSin_, {OSS_HANDSHAKE, sizeof(HQUEUE), handle_cell_}));
     return succeeded(DosWriteQueue(hqueOSSin_, {OSS_HANDSHAKE, sizeof(sem_info_ds), psem_info_}));
   }
