@@ -12,8 +12,8 @@ namespace {
 constexpr Module kModule("ossque.c");
 
 OSS_RC log_failure(OSS_RC rc, const char* call, u32 line = __builtin_LINE()) {
-  if (rc == OSS_RC_OK) return rc;
-  return oss_log_standard_error(kCallFailed, kModule.file(), line, rc, call);
+  if (rc != OSS_RC_OK) oss_log_standard_error(kCallFailed, kModule.file(), line, rc, call);
+  return rc;
 }
 
 // Makes an OSS call, and enters its failure in the error log with the call's text.

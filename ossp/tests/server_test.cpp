@@ -11,7 +11,6 @@
 
 using namespace oss;
 using support::Process;
-using testing::_;
 using testing::FieldsAre;
 
 namespace {
@@ -41,8 +40,8 @@ class Session {
   Session() {
     const QueueElement cell = receive(handshakes_);
     const QueueElement record = receive(handshakes_);
-    EXPECT_THAT(cell, FieldsAre(OSS_HANDSHAKE, 4, _, 0));
-    EXPECT_THAT(record, FieldsAre(OSS_HANDSHAKE, 12, _, 0));
+    EXPECT_THAT(cell, FieldsAre(OSS_HANDSHAKE, 4, testing::NotNull(), 0));
+    EXPECT_THAT(record, FieldsAre(OSS_HANDSHAKE, 12, testing::NotNull(), 0));
     cell_ = cell.data;
     record_ = static_cast<sem_info_ds*>(record.data);
     EXPECT_EQ(DosGetNamedSharedMem(&memory_, kServerMemoryName), NO_ERROR);
