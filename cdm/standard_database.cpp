@@ -6,7 +6,8 @@ namespace cdm {
 namespace {
 
 constexpr u32 MAX_SUBKEYS = 64;
-constexpr u32 kRootStep = 100;  // the root table grows and shrinks by so many entries
+constexpr u32 kMostKeys = HF_NO_BLOCK / 2;  // each takes two blocks at least
+constexpr u32 kRootStep = 100;              // the root table grows and shrinks by so many entries
 constexpr u32 kMostToSearchInTurn = 10;
 
 struct RootHead {
@@ -66,7 +67,7 @@ StandardDatabase::Table StandardDatabase::root_table() {
   const auto head = file_.peek<RootHead>(block.offset);
   const Table root{heap_.root(), sizeof head, head.count, head.capacity,
                    block.offset + u32{sizeof head}};
-  if (root.count > root.capacity || root.capacity % kRootStep != 0 ||
+  if (root.count > std::min(root.capacity, kMostKeys) || root.capacity % kRootStep != 0 ||
       block.used != root.size_with(root.capacity)) {
     fail(CDM_BAD_FILE, "bad root table");
   }

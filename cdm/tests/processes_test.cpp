@@ -55,6 +55,15 @@ PIECE(writes_and_never_terminates) {
   parent.receive();
 }
 
+PIECE(changes_until_it_is_ended) {
+  const User user;
+  for (int step = 0;; ++step) {
+    user.write("churn", std::to_string(step % 5), std::string(step % 3000, 'c'));
+    if (step % 7 == 0) user.remove("churn");
+    if (step == 100) parent.send();
+  }
+}
+
 // The test stays attached to OSS, so that it can look at what is left of the data manager.
 class Users : public testing::Test {
  protected:
@@ -123,6 +132,19 @@ TEST_F(Users, OneThatWasKilledIsUnwoundByTheNextTerminateOrInitialise) {
     was_last ? user.initialise() : void(user.terminate());
     EXPECT_THAT(read_file(kFile), HasSubstr("from the child"));
     EXPECT_FALSE(has_process_data(pid));
+  }
+}
+
+TEST_F(Users, OneThatIsEndedInsideACallLosesNothingOfTheOthers) {
+  for (const int signal : {SIGTERM, SIGKILL}) {
+    User user;
+    user.use("SMALL");
+    user.write("kept", "s", std::to_string(signal));
+    support::Process child(changes_until_it_is_ended);
+    child.receive();
+    user.terminate();
+    EXPECT_EQ(child.kill(signal), 128 + signal);
+    EXPECT_EQ(User().contents()["kept"]["s"], std::to_string(signal));
   }
 }
 
