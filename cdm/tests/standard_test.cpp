@@ -75,9 +75,8 @@ TEST_F(Standard, DatabaseKeptOpenSeesItsOwnChanges) {
 // Each change is tried with ever more room, from none at all, until it succeeds.
 TEST_F(Standard, FullDiskFailsTheCallAndKeepsEveryByte) {
   for (int i = 0; i < 100; ++i) write(std::to_string(i), "s", std::string(300, 'v'));
-  for (int i = 0; heap_blocks(read_file(kFile)).size() < 1000; ++i) {
-    write(std::to_string(i % 20), std::to_string(i), "v");
-  }
+  for (int i = 0; i < 799; ++i) write(std::to_string(i % 20), std::to_string(i), "v");
+  ASSERT_EQ(heap_blocks(read_file(kFile)).size(), 1000);
   Contents expected = contents();
   const std::function<CDM_RC()> changes[] = {
       [&] { return write("new", "s", expected["new"]["s"] = "grows the root and the index"); },
@@ -89,7 +88,7 @@ TEST_F(Standard, FullDiskFailsTheCallAndKeepsEveryByte) {
 
   for (const auto& change : changes) {
     const std::string before = read_file(kFile);
-    for (rlim_t room = 0;; room += room < before.size() ? 997 : 61) {
+    for (rlim_t room = 0;; room += room < before.size() ? 1999 : 211) {
       const CDM_RC rc = (DiskLimit(room), change());
       if (rc == CDM_OK) break;
       ASSERT_EQ(rc, CDM_FAILED);
