@@ -114,12 +114,12 @@ bool WinDestroyMsgQueue(HMQ queue) {
 bool WinPostMsg(HWND window, u32 message, MPARAM mp1, MPARAM mp2) {
   pm::Registry* all = pm::registry();
   if (all == nullptr) return fail(PMERR_NO_RESOURCES);
-  const std::scoped_lock lock(all->lock);
+  std::unique_lock lock(all->lock);
   pm::Queue* queue = all->queue_of(window);
   if (queue == nullptr) return fail(PMERR_INVALID_HWND);
   if (queue->posted - queue->taken == queue->size) return fail(PMERR_QUEUE_FULL);
   queue->messages[queue->posted % pm::Queue::kMaxSize] = {window, message, mp1, mp2};
   ++queue->posted;
-  pm::wake(*queue);
+  pm::unlock_and_wake(lock, *queue);
   return true;
 }

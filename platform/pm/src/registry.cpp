@@ -16,8 +16,10 @@ Registry* registry() {
   return shared;
 }
 
-void wake(Queue& queue) {
-  if (queue.process == cp::this_process()) {
+void unlock_and_wake(std::unique_lock<host::SharedLock>& lock, Queue& queue) {
+  const bool is_own = queue.process == cp::this_process();
+  lock.unlock();
+  if (is_own) {
     host::wake_loop();
   } else {
     queue.bell.notify_all();

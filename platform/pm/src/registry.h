@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <mutex>
 
 #include "host/sync.h"
 #include "last_error.h"
@@ -72,7 +73,8 @@ struct Registry {
 // Null when the root cannot be used; never in a process that has a queue.
 Registry* registry();
 
-// Makes the queue's thread look at its messages.
-void wake(Queue& queue);
+// Gives up the registry's lock, which the queue's thread needs at once, and makes that thread look
+// at its messages.
+void unlock_and_wake(std::unique_lock<host::SharedLock>& lock, Queue& queue);
 
 }  // namespace pm

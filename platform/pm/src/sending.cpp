@@ -45,9 +45,8 @@ MRESULT send(Registry& all, const QMSG& message) {
   const cp::ProcessKey receiver = queue->process;
 
   // The receiver is in its loop, or waits for an answer itself.
-  wake(*queue);
+  unlock_and_wake(lock, *queue);
   all.senders.notify_all();
-  lock.unlock();
   return await_answer(all, *sending, receiver);
 }
 
