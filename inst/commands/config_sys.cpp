@@ -1,6 +1,7 @@
 // The commands that edit CONFIG.SYS: CONFIG, DEVICED, TABLET and SCANNER.
 
 #include <array>
+#include <sstream>
 
 #include "base/text.h"
 #include "commands/commands.h"
@@ -31,12 +32,11 @@ constexpr const char* kTabletMouse = " TYPE=TABMOU$";
 
 // Whether the directory is a whole entry of a line such as LIBPATH=A;B, and not only part of one.
 bool lists_directory(const std::string& line, const std::string& directory) {
+  std::istringstream list(without_line_end(line.substr(line.find('=') + 1)));
   std::string entries = ";";
-  for (std::string_view rest = std::string_view(line).substr(line.find('=') + 1); !rest.empty();) {
-    const std::size_t end = std::min(rest.find(';'), rest.size() - 1);
-    const std::string_view entry = skip_separators(rest.substr(0, end + 1));
-    entries.append(entry.substr(0, entry.find_last_not_of("; \t\r\n") + 1)).push_back(';');
-    rest.remove_prefix(end + 1);
+  for (std::string entry; std::getline(list, entry, ';');) {
+    entry.erase(entry.find_last_not_of(kSeparators) + 1);
+    entries.append(skip_separators(entry)).push_back(';');
   }
   return text::contains(entries, ';' + directory + ';');
 }

@@ -1,5 +1,6 @@
 // Finding, listing and configuring support modules, also ones that misbehave.
 
+#include "base/text.h"
 #include "config/databases.h"
 #include "config/module_list.h"
 #include "installer.h"
@@ -32,6 +33,7 @@ class ModuleDiscovery : public Installer {
     Texts items;
     user.in_dialog = [&](const void* list) {
       const auto* first = static_cast<const config_element*>(list);
+      ASSERT_TRUE(first != nullptr);
       for (const config_element* item = first; item != nullptr; item = item->next.get()) {
         items.push_back(item->dll_name + ' ' + item->description + (item->enabled ? " on" : ""));
       }
@@ -98,8 +100,8 @@ TEST_F(ModuleDiscovery, ReportsABadDirectoryAndTheLackOfAnyNetwork) {
 
 // What the modules below answer, and what they were shown.
 struct Module {
-  u32 size = 4;
   std::string bytes = "1234";
+  u32 size = 4;
   u32 length = 4;
   u32 enabled = 1;
   u32 result = 0;
@@ -125,8 +127,8 @@ u32 link_dialog(HWND, const char*, u32 action, void* address, u32* address_lengt
     *address_length = module.size;
     return LSM_OK;
   }
-  module.shown = std::to_string(action) + (*enabled != 0 ? " on " : " off ") +
-                 std::string(static_cast<char*>(address), *address_length).c_str();
+  module.shown = std::to_string(action) + (*enabled != 0 ? " on " : " off ");
+  module.shown += text::in_field({static_cast<char*>(address), *address_length});
   *static_cast<char*>(configuration) = 'c';
   *enabled = module.enabled;
   return fill(address, address_length);
@@ -161,20 +163,20 @@ TEST_F(ModuleConfiguration, FollowsANetworkThroughItsLife) {
   struct Step {
     Module behaviour;
     const char* shown;
-    CfgResult result;
     std::optional<std::string> address;
+    CfgResult result;
     bool disabled;
   };
   const Step steps[] = {
-      {{.result = LSM_DELETE}, "2 off ", CFG_DELETED, {}, false},
-      {{.enabled = 0}, "2 off ", CFG_UNCHANGED, "1234", true},
-      {{}, "4 off 1234", CFG_ENABLED, "1234", false},
-      {{}, "4 on 1234", CFG_UNCHANGED, "1234", false},
-      {{.bytes = "13", .length = 2}, "4 on 1234", CFG_OK, "13", false},
-      {{.result = LSM_CANCEL}, "4 on 13", CFG_UNCHANGED, "13", false},
-      {{.size = 1, .result = LSM_CANCEL}, "2 off ", CFG_UNCHANGED, "13", false},
-      {{.enabled = 0}, "4 on 13", CFG_DISABLED, "1234", true},
-      {{.result = LSM_DELETE}, "4 off 1234", CFG_DELETED, {}, true},
+      {{.result = LSM_DELETE}, "2 off ", {}, CFG_DELETED, false},
+      {{.enabled = 0}, "2 off ", "1234", CFG_UNCHANGED, true},
+      {{}, "4 off 1234", "1234", CFG_ENABLED, false},
+      {{}, "4 on 1234", "1234", CFG_UNCHANGED, false},
+      {{.bytes = "13", .length = 2}, "4 on 1234", "13", CFG_OK, false},
+      {{.result = LSM_CANCEL}, "4 on 13", "13", CFG_UNCHANGED, false},
+      {{.size = 1, .result = LSM_CANCEL}, "2 off ", "13", CFG_UNCHANGED, false},
+      {{.enabled = 0}, "4 on 13", "1234", CFG_DISABLED, true},
+      {{.result = LSM_DELETE}, "4 off 1234", {}, CFG_DELETED, true},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(&step - steps);
