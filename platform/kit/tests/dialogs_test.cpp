@@ -111,6 +111,10 @@ TEST_F(Dialogs, EndedUnderABoxGoAtOnceAndQuitEndsEveryLoop) {
       [&] {
         form.EndDlg(5);
         EXPECT_FALSE(widget_of(form).isVisible());
+      },
+      [&] {
+        EXPECT_EQ(active_window(), "message box");
+        EXPECT_EQ(QApplication::focusWindow()->transientParent(), widget_of(main_).windowHandle());
         next.Show();
       },
       [&] {

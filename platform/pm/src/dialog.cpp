@@ -6,11 +6,15 @@
 #include <QLineEdit>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
+#include "base/scope_exit.h"
 #include "host/display.h"
 
 namespace host {
 namespace {
+
+Dialog* innermost = nullptr;  // of those whose loops run
 
 HWND choose_owner(HWND asked) {
   if (Frame::find(asked) != nullptr) return asked;
@@ -90,23 +94,43 @@ void Dialog::add_control(QWidget& control, bool starts_group) {
 
 void Dialog::run() {
   if (loop_.ended()) return;
-  // The owner is not made the parent, which would delete the dialog along with itself.
-  if (const Frame* above = owner()) {
-    setWindowIcon(above->windowIcon());
-    create();
-    windowHandle()->setTransientParent(above->windowHandle());
-  }
+  Dialog* const outer = std::exchange(innermost, this);
+  if (outer != nullptr) outer->inner_ = this;
+  const ScopeExit leave([outer] {
+    innermost = outer;
+    if (outer != nullptr) outer->inner_ = nullptr;
+  });
+
   give_first_focus();
   let_default_follow_focus();
-  show();
-  activateWindow();
+  show_over_owner();
   loop_.run();
   end();
 }
 
 void Dialog::end() {
   loop_.end();
-  if (isVisible()) withdraw(owner_);
+  if (!isVisible()) return;
+  // Dialogs that outlast their owner pass to its owner, or they could get lost behind that. The
+  // window manager learns of it only when they are shown again.
+  for (Dialog* inner = inner_; inner != nullptr; inner = inner->inner_) {
+    if (inner->owner_ == handle()) inner->owner_ = owner_;
+    if (!inner->isVisible()) continue;
+    inner->hide();
+    inner->show_over_owner();
+  }
+  withdraw(owner_);
+}
+
+void Dialog::show_over_owner() {
+  // The owner is not made the parent, which would delete the dialog along with itself.
+  if (const Frame* above = owner()) {
+    setWindowIcon(above->windowIcon());
+    create();
+    windowHandle()->setTransientParent(above->windowHandle());
+  }
+  show();
+  activateWindow();
 }
 
 bool Dialog::take_key(const QKeyEvent& key) {

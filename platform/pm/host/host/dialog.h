@@ -55,6 +55,7 @@ class Dialog : public Frame {
   bool eventFilter(QObject* control, QEvent* event) override;
 
  private:
+  void show_over_owner();
   bool press_mnemonic(const QKeyEvent& key);
   bool move_in_group(int step);
   void give_first_focus();
@@ -62,6 +63,7 @@ class Dialog : public Frame {
 
   HWND owner_;
   Loop loop_;
+  Dialog* inner_ = nullptr;  // whose loop runs inside this one's
   std::vector<std::vector<QWidget*>> groups_;
   std::vector<Button*> buttons_;
 };
