@@ -55,9 +55,11 @@ MRESULT TopAppWindow::Default(const Event& event) {
 void TopAppWindow::EnableFrameControls(u32 controls) {
   frame_controls_ |= controls;
   host::Frame& frame = native().frame;
+  const QRect canvas = frame.geometry();
   for (const auto& [control, hints] : kFrameControls) {
     if ((controls & control) != 0) frame.setWindowFlags(frame.windowFlags() | hints);
   }
+  frame.setGeometry(canvas);  // new flags make Qt take the place for the outline's
 }
 
 void TopAppWindow::EnableHelp(HelpDisplay& help) {

@@ -27,7 +27,11 @@ void Window::Native::resized() {
   for (const auto& [control, position] : pinned) {
     control->setGeometry(to_rect(frame, position, {control->width(), control->height()}));
   }
-  frame.send(WM_SIZE, 0, MPFROM2SHORT(frame.width(), frame.height()));
+  const QSize given = frame.size();
+  frame.send(WM_SIZE, 0, MPFROM2SHORT(given.width(), given.height()));
+  // A window manager overrules the program while the user drags, but it does respect a minimum.
+  if (frame.width() > given.width()) frame.setMinimumWidth(frame.width());
+  if (frame.height() > given.height()) frame.setMinimumHeight(frame.height());
 }
 
 Window::Window(std::unique_ptr<Native> native) : native_(std::move(native)) {

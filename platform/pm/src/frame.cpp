@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QWindow>
 #include <algorithm>
 
 #include "frame_controls.h"
@@ -53,7 +54,11 @@ bool Frame::event(QEvent* event) {
       WinPostMsg(handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
       return true;
     case QEvent::WindowBlocked:
-    case QEvent::WindowUnblocked: blocked_ = event->type() == QEvent::WindowBlocked; break;
+    case QEvent::WindowUnblocked:
+      blocked_ = event->type() == QEvent::WindowBlocked;
+      // Or a click on the blocked frame would take the keyboard from the dialog.
+      if (QWindow* shown = windowHandle()) shown->setFlag(Qt::WindowDoesNotAcceptFocus, blocked_);
+      break;
     case QEvent::ChildAdded:
       static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
       break;

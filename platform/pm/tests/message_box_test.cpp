@@ -21,18 +21,18 @@ class MessageBoxes : public testing::Test {
 TEST_F(MessageBoxes, AreAnsweredByKeyboard) {
   const struct {
     u32 style;
-    std::vector<QKeyCombination> keys;
     u32 answer;
+    std::vector<QKeyCombination> keys;
   } cases[] = {
-      {MB_OK | MB_ERROR, {Qt::Key_Escape}, MBID_OK},
-      {MB_OKCANCEL, {Qt::Key_Return}, MBID_OK},
-      {MB_OKCANCEL, {Qt::Key_Escape}, MBID_CANCEL},
-      {MB_OKCANCEL | MB_DEFBUTTON2, {Qt::Key_Enter}, MBID_CANCEL},
-      {MB_YESNO | MB_QUERY, {Qt::Key_Escape, Qt::Key_Y}, MBID_YES},
-      {MB_YESNO, {Qt::Key_Tab, Qt::Key_Return}, MBID_NO},
-      {MB_YESNO | MB_HELP, {Qt::ALT | Qt::Key_H, Qt::ALT | Qt::Key_N}, MBID_NO},
-      {MB_ABORTRETRYIGNORE, {Qt::Key_Escape, Qt::Key_Right, Qt::Key_Space}, MBID_RETRY},
-      {MB_ABORTRETRYIGNORE, {Qt::Key_Left, Qt::Key_Return}, MBID_IGNORE},
+      {MB_OK | MB_ERROR, MBID_OK, {Qt::Key_Escape}},
+      {MB_OKCANCEL, MBID_OK, {Qt::Key_Return}},
+      {MB_OKCANCEL, MBID_CANCEL, {Qt::Key_Escape}},
+      {MB_OKCANCEL | MB_DEFBUTTON2, MBID_CANCEL, {Qt::Key_Enter}},
+      {MB_YESNO | MB_QUERY, MBID_YES, {Qt::Key_Escape, Qt::Key_Y}},
+      {MB_YESNO, MBID_NO, {Qt::Key_Tab, Qt::Key_Return}},
+      {MB_YESNO | MB_HELP, MBID_NO, {Qt::ALT | Qt::Key_H, Qt::ALT | Qt::Key_N}},
+      {MB_ABORTRETRYIGNORE, MBID_RETRY, {Qt::Key_Escape, Qt::Key_Right, Qt::Key_Space}},
+      {MB_ABORTRETRYIGNORE, MBID_IGNORE, {Qt::Key_Left, Qt::Key_Return}},
   };
   for (const auto& each : cases) {
     const User user{[&] {

@@ -35,6 +35,7 @@ class EventContext {
 
   // A key that is not handed on to Default goes no further.
   virtual void KeyDown(const Event& event);
+  // A width or height that this handler puts up again is the window's least from then on.
   virtual void ReSize(Dimension canvas);
   // The canvas is empty and must be drawn anew.
   virtual void Expose();
