@@ -115,6 +115,7 @@ TEST_F(Dialogs, EndedUnderABoxGoAtOnceAndQuitEndsEveryLoop) {
       [&] {
         EXPECT_EQ(active_window(), "message box");
         EXPECT_EQ(QApplication::focusWindow()->transientParent(), widget_of(main_).windowHandle());
+        EXPECT_EQ(focused_id(), MBID_YES);
         next.Show();
       },
       [&] {

@@ -112,11 +112,12 @@ void Dialog::end() {
   loop_.end();
   if (!isVisible()) return;
   // Dialogs that outlast their owner pass to its owner, or they could get lost behind that. The
-  // window manager learns of it only when they are shown again.
+  // window manager learns of it only from a new window.
   for (Dialog* inner = inner_; inner != nullptr; inner = inner->inner_) {
     if (inner->owner_ == handle()) inner->owner_ = owner_;
     if (!inner->isVisible()) continue;
     inner->hide();
+    inner->destroy();
     inner->show_over_owner();
   }
   withdraw(owner_);
