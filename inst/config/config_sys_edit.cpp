@@ -21,9 +21,6 @@ ConfigSysEdit::ConfigSysEdit() {
   }
   lines_ = std::move(*lines);
   read_ = true;
-
-  // A mark at the end of an unfinished last line would hide whatever an edit puts behind it.
-  if (!lines_.empty() && lines_.back().ends_with(kEndOfFileMark)) lines_.back().pop_back();
 }
 
 ConfigSysEdit::~ConfigSysEdit() {
@@ -75,7 +72,7 @@ bool ConfigSysEdit::save() {
 }
 
 std::string without_line_end(const std::string& line) {
-  return line.substr(0, line.find_last_not_of(kLineEnd) + 1);
+  return line.substr(0, line.find_last_not_of(std::string(kLineEnd) + kEndOfFileMark) + 1);
 }
 
 bool is_matching_line(const std::string& line, const std::string& text) {

@@ -45,6 +45,7 @@ class ConfigSysEdit {
 // Ends every line that an edit builds.
 constexpr const char* kLineEnd = "\r\n";
 
+// An end-of-file mark that ends the line goes too: it would hide whatever an edit puts behind it.
 std::string without_line_end(const std::string& line);
 
 bool is_matching_line(const std::string& line, const std::string& text);

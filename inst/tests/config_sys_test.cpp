@@ -55,14 +55,18 @@ TEST_F(ConfigSys, AddsTheDirectoryToEveryLibpathThatLacksIt) {
                    {odd_line + "LIBPATH=A\nLAST", odd_line + "LIBPATH=A;C:\\ORV\r\nLAST"},
                    {long_path, long_path + ";C:\\ORV\r\n"},
                    {"LIBPATH=A\x1a", "LIBPATH=A;C:\\ORV\r\n"},
+                   {"LAST\x1a", "LAST\x1a"},
                    {"A\r\n\x1aLIBPATH=A\r\n", "A\r\n"},
                });
 }
 
 TEST_F(ConfigSys, AppendsADeviceOnALineOfItsOwn) {
   const std::string line = "DEVICE=C:\\ORV\\X.SYS /A $DEST\r\n";
-  expect_edits("DEVICED DEVICE=$DEST\\X.SYS /A $DEST /IGNORED",
-               {{"", line}, {"A\n", "A\n" + line}, {"A", "A\r\n" + line}, {line, line}});
+  expect_edits("DEVICED DEVICE=$DEST\\X.SYS /A $DEST /IGNORED", {{"", line},
+                                                                 {"A\n", "A\n" + line},
+                                                                 {"A", "A\r\n" + line},
+                                                                 {"A\x1a", "A\r\n" + line},
+                                                                 {line, line}});
   EXPECT_TRUE(glb_config_sys_changes);
   EXPECT_THAT(user.requests, ElementsAre());
 }
