@@ -1,17 +1,8 @@
 #include "paths.h"
 
+#include "characters.h"
 #include "cp/files.h"
-#include "globals.h"
 #include "kvxutil.h"
-#include "pm/desktop.h"
-
-namespace {
-
-const char* next_character(const char* at) {
-  return glb_dbcs ? WinNextChar(glb_hab, glb_country.codepage, glb_country.country, at) : at + 1;
-}
-
-}  // namespace
 
 bool ends_in_backslash(const std::string& path) {
   return !path.empty() && directory_of(path) == path;
@@ -22,11 +13,13 @@ std::string without_final_backslash(const std::string& path) {
 }
 
 std::string directory_of(const std::string& path) {
-  const char* end = path.c_str();
-  for (const char* at = path.c_str(); *at != '\0'; at = next_character(at)) {
-    if (*at == '\\') end = at + 1;
+  std::size_t walked = 0;
+  std::size_t length = 0;
+  for (const std::string& character : characters_of(path)) {
+    walked += character.size();
+    if (character == "\\") length = walked;
   }
-  return {path.c_str(), end};
+  return path.substr(0, length);
 }
 
 bool ensure_directory(const std::string& path) {

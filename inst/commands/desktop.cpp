@@ -1,5 +1,6 @@
 // Desktop objects and programs: SHELL, PUTSHELL, PROGRAM, STARTUP and RUN.
 
+#include "characters.h"
 #include "commands/commands.h"
 #include "cp/programs.h"
 #include "kvxtrace.h"
@@ -11,12 +12,19 @@ constexpr Tracer kTrace("inproc.obj");
 constexpr Tracer kTitleTrace("inmisc.obj");
 
 // A title may span several lines: \n stands for a line feed.
-std::string replace_newlines(std::string text) {
+std::string replace_newlines(const std::string& text) {
   const auto call = kTitleTrace.enter();
-  for (auto at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1)) {
-    text.replace(at, 2, "\n");
+  std::string title;
+  bool after_backslash = false;
+  for (const std::string& character : characters_of(text)) {
+    if (after_backslash && character == "n") {
+      title.back() = '\n';
+    } else {
+      title += character;
+    }
+    after_backslash = character == "\\";
   }
-  return text;
+  return title;
 }
 
 std::string object_id(const std::string& name) { return '<' + name + '>'; }
@@ -39,9 +47,9 @@ bool create_object(const char* object_class, const std::string& title, const std
 
 std::string escape_setup_value(const std::string& value) {
   std::string escaped;
-  for (const char c : value) {
-    if (c == ';' || c == '^') escaped += '^';
-    escaped += c;
+  for (const std::string& character : characters_of(value)) {
+    if (character == ";" || character == "^") escaped += '^';
+    escaped += character;
   }
   return escaped;
 }

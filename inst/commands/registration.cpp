@@ -50,6 +50,7 @@ InstStatus proc_register(const Params& params) {
 InstStatus proc_deregister(const Params& params) {
   const auto call = kTrace.enter();
   const std::string name = params[0].text();
+  define_if_kept(glb_cdm_handle, kApplicationsDatabase);
   const CDM_RC rc = cdm_delete(glb_cdm_handle, kApplicationsDatabase.id, name.c_str(),
                                kDescriptionSubkey, CDM_SUBKEY);
   if (rc == CDM_OK) return INST_OK;

@@ -99,8 +99,9 @@ AdbResult ADB::create_book(u32* id, const std::string& name, const std::string& 
 
 AdbResult ADB::destroy_book(u32 id) {
   const auto call = kTrace.enter("ADB::destroy_book");
-  if (delete_definition(cdm_handle_, id) != CDM_OK)
+  if (delete_definition(cdm_handle_, id) != CDM_OK) {
     return fail("Failed to delete book", ADB_FAILED);
+  }
   if (id == current_book_) current_book_ = 0;
   return ADB_OK;
 }

@@ -1,6 +1,6 @@
 #include "config/databases.h"
 
-#include "base/text.h"
+#include "characters.h"
 #include "config/module_records.h"
 #include "config/records.h"
 #include "cp/files.h"
@@ -17,6 +17,11 @@ constexpr std::size_t kTracedWords = 10;
 
 std::string path_in(const std::string& directory, const Database& database) {
   return (directory + "\\WORK\\").append(database.file);
+}
+
+bool holds(const std::string& directory, const Database& database) {
+  u32 size = 0;
+  return co_file_size(&size, path_in(directory, database).c_str()) == CO_FILE_OK && size != 0;
 }
 
 // CDM_BUFFER_OVERFLOW means that the module's entry holds data.
@@ -56,9 +61,17 @@ CfgResult cfg_get_or_create_db(CDM_HANDLE handle, u32 id, const std::string& pat
   return CFG_FAILED;
 }
 
+void define_if_kept(CDM_HANDLE handle, const Database& database) {
+  if (glb_clean_install) return;
+  Definition stored;
+  if (holds(glb_target_dir, database) || read_definition(handle, database.id, &stored) == CDM_OK) {
+    cfg_get_or_create_db(handle, database.id, database.path());
+  }
+}
+
 InstStatus write_dll_name(std::string& name, ModuleType kind) {
   const auto call = kTrace.enter();
-  name = text::upper(name);
+  name = upper_case(name);
   kTrace.text("DLL name", name);
   const char* key = kind == kVideoModule ? kVideoModulesKey : kLinkModulesKey;
 
@@ -83,9 +96,7 @@ InstStatus write_dll_name(std::string& name, ModuleType kind) {
 
 bool orv_installed(const std::string& directory) {
   const auto call = kTrace.enter();
-  u32 size = 0;
-  const bool installed =
-      co_file_size(&size, path_in(directory, kConfigDatabase).c_str()) == CO_FILE_OK && size != 0;
+  const bool installed = holds(directory, kConfigDatabase);
   kTrace.note(installed ? "ORV previously installed" : "ORV not previously installed");
   return installed;
 }

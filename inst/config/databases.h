@@ -25,6 +25,10 @@ constexpr Database kListDatabase{4, "KVXLST10.DB"};
 // Makes sure that the id is defined as a STANDARD database on the path: CFG_OK or CFG_FAILED.
 CfgResult cfg_get_or_create_db(CDM_HANDLE handle, u32 id, const std::string& path);
 
+// The definition of a database that the user has kept may be lost, or name another target's file.
+// This points it at the target's own. One that has neither a file nor a definition stays undefined.
+void define_if_kept(CDM_HANDLE handle, const Database& database);
+
 // Records a support module in the configuration database, upper-casing its name in place.
 InstStatus write_dll_name(std::string& name, ModuleType kind);
 

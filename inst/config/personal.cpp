@@ -5,6 +5,7 @@
 
 #include "base/text.h"
 #include "config/databases.h"
+#include "config/records.h"
 #include "kvxtrace.h"
 
 namespace {
@@ -12,7 +13,6 @@ namespace {
 constexpr Tracer kTrace("utcfig.obj");
 
 constexpr char kDefault[] = "DEFAULT";
-constexpr char kDescription[] = "DESCRIPTION";
 constexpr char kReject[] = "REJECT";
 constexpr char kBar[] = "BAR";
 
@@ -72,12 +72,14 @@ bool fail(const char* reason) {
 }  // namespace
 
 Person read_person(CDM_HANDLE handle) {
-  const std::optional<NameField> field = read_record<NameField>(handle, kDefault, kDescription);
+  define_if_kept(handle, kLocalDatabase);
+  const std::optional<NameField> field =
+      read_record<NameField>(handle, kDefault, kDescriptionSubkey);
   if (!field) return {};
   const std::string name(text::in_field(*field));
 
   Person person;
-  if (const auto record = read_record<personal_description>(handle, name, kDescription)) {
+  if (const auto record = read_record<personal_description>(handle, name, kDescriptionSubkey)) {
     person.name = name;
     person.telephone = text::in_field(record->number);
     person.details = text::in_field(record->details);
@@ -93,11 +95,11 @@ bool write_person(CDM_HANDLE handle, const Person& person) {
   if (cfg_get_or_create_db(handle, kLocalDatabase.id, kLocalDatabase.path()) != CFG_OK) {
     return fail("could not create");
   }
-  if (!write(handle, kDefault, kDescription, person.name.c_str(), person.name.size() + 1)) {
+  if (!write(handle, kDefault, kDescriptionSubkey, person.name.c_str(), person.name.size() + 1)) {
     return fail("cdm_write of default name failed");
   }
   const personal_description record = describe(person);
-  if (!write(handle, person.name, kDescription, &record, sizeof record)) {
+  if (!write(handle, person.name, kDescriptionSubkey, &record, sizeof record)) {
     return fail("cdm_write of name failed");
   }
   const bool reject_written = write_text(handle, person.name, kReject, person.reject_message);

@@ -3,7 +3,9 @@
 
 #include "config/support_modules.h"
 
-#include "base/text.h"
+#include <algorithm>
+
+#include "characters.h"
 #include "config/module_records.h"
 #include "config/records.h"
 #include "kvxtrace.h"
@@ -163,7 +165,7 @@ CfgResult cfg_configure_vsm(HWND owner, std::string& dll_name, VsmConfigDialog d
   if (size < kVideoFlagSize) return fail("Buffer too small", CFG_DIALOG_FAILED);
   if (size > kLargestModuleBuffer) return fail("Buffer too large", CFG_NO_MEMORY);
 
-  dll_name = text::upper(dll_name);
+  dll_name = upper_case(dll_name);
   Setting configuration(handle, kVideoModulesKey, dll_name.c_str(), size);
   const bool found = configuration.load();
   if (found) {
@@ -179,6 +181,7 @@ CfgResult cfg_configure_vsm(HWND owner, std::string& dll_name, VsmConfigDialog d
 }
 
 bool cfg_has_listener(CDM_HANDLE handle) {
+  define_if_kept(handle, kConfigDatabase);
   u32 length = 0;
   return cdm_read(handle, kConfigDatabase.id, kListenersKey, nullptr, CDM_SUBKEYS | CDM_LENGTH,
                   nullptr, &length) == CDM_OK &&

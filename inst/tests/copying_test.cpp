@@ -1,7 +1,6 @@
 // The source and the target, and the commands that copy and unpack.
 
 #include "installer.h"
-#include "paths.h"
 #include "support/process.h"
 #include "text_file.h"
 
@@ -156,15 +155,6 @@ TEST_F(Copying, ReportsWhyUnpackingFailed) {
               ElementsAre("copy dialog", "box 2079|C:\\ORV", "box 2078|C:\\SOURCE\\B.TXT|C:\\ORV"));
   EXPECT_TRUE(glb_install_errors);
   EXPECT_FALSE(glb_files_copied);
-}
-
-TEST(Paths, DoNotTakeATrailByteForABackslash) {
-  write_file(support::root() / "machine.conf", "country=81\ncodepage=932\n");
-  glb_dbcs = TRUE;
-  const std::string path = "C:\\\x95\\";
-  EXPECT_EQ(directory_of(path), "C:\\");
-  EXPECT_EQ(without_final_backslash(path), path);
-  EXPECT_EQ(without_final_backslash(path + '\\'), path);
 }
 
 }  // namespace

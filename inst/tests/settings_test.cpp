@@ -2,6 +2,7 @@
 // installation's.
 
 #include "config/databases.h"
+#include "config/personal.h"
 #include "config/records.h"
 #include "installer.h"
 
@@ -159,15 +160,30 @@ TEST_F(EarlierInstallation, ReportsAnIncompleteRemoval) {
 }
 
 TEST_F(EarlierInstallation, LosesNothingThatWasKeptWhateverTheProfileSays) {
+  ASSERT_TRUE(write_person(glb_cdm_handle, {.name = "Ann"}));
+  set_record(1, "listener_ZYN-ORVCALLER", "RING", "address");
   glb_clean_install = false;
-  std::string name = "kvxvsm1";
-  delete_definition(glb_cdm_handle, 1);
-  EXPECT_EQ(write_dll_name(name, kVideoModule), INST_OK);
-  EXPECT_EQ(record(1, "video_support_modules", "KVXVSM1"), "configured");
 
-  define(1, "C:\\ELSEWHERE.DB");
-  EXPECT_EQ(write_dll_name(name, kVideoModule), INST_OK);
-  EXPECT_EQ(record(1, "video_support_modules", "KVXVSM1"), "configured");
+  const std::function<void(u32)> mishaps[] = {
+      [](u32 id) { delete_definition(glb_cdm_handle, id); },
+      [](u32 id) { define(id, "C:\\ELSEWHERE.DB"); },
+  };
+  for (const auto& mislay : mishaps) {
+    SCOPED_TRACE(&mislay - mishaps);
+    run("REGISTER X Talk");
+    for (const u32 id : {1, 2, 3}) mislay(id);
+    EXPECT_EQ(run("CONFIG_LSMS $DEST"), INST_OK);
+    EXPECT_EQ(read_person(glb_cdm_handle).name, "Ann");
+    EXPECT_EQ(run("DEREGISTER Talk"), INST_OK);
+    define(3, kApplicationsDatabase.path());
+    EXPECT_FALSE(record(3, "Talk", "DESCRIPTION"));
+
+    mislay(1);
+    std::string name = "kvxvsm1";
+    EXPECT_EQ(write_dll_name(name, kVideoModule), INST_OK);
+    EXPECT_EQ(record(1, "video_support_modules", "KVXVSM1"), "configured");
+  }
+  EXPECT_FALSE(fs::exists("ELSEWHERE.DB"));
 }
 
 TEST_F(EarlierInstallation, LeavesNoUndefinedConfigurationToAFreshOne) {

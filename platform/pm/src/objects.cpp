@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "desktop_entry.h"
 #include "host/root.h"
+#include "pm/desktop.h"
 #include "root_files.h"
 
 namespace pm {
@@ -36,20 +37,24 @@ struct Object {
   Settings settings;
 };
 
-std::vector<std::string> split_setup(std::string_view setup) {
+// Goes by character: the second byte of one may equal a caret.
+std::vector<std::string> split_setup(const char* setup) {
   std::vector<std::string> pairs(1);
-  for (std::size_t at = 0; at < setup.size(); ++at) {
-    if (setup[at] == ';') {
+  for (const char* at = setup; *at != '\0';) {
+    const bool escaped = at[0] == '^' && (at[1] == ';' || at[1] == '^');
+    if (escaped) ++at;
+    const char* next = WinNextChar(0, 0, 0, at);
+    if (*at == ';' && !escaped) {
       pairs.emplace_back();
-      continue;
+    } else {
+      pairs.back().append(at, next);
     }
-    if (setup.substr(at, 2) == "^;" || setup.substr(at, 2) == "^^") ++at;
-    pairs.back() += setup[at];
+    at = next;
   }
   return pairs;
 }
 
-Settings parse_setup(std::string_view setup) {
+Settings parse_setup(const char* setup) {
   Settings settings;
   for (const std::string& pair : split_setup(setup)) {
     const std::size_t equals = pair.find('=');

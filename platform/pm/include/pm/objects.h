@@ -14,7 +14,7 @@ enum : u32 { CO_REPLACEIFEXISTS = 1, CO_UPDATEIFEXISTS = 2 };
 // <WP_DESKTOP> and <WP_START> are always there. Gives 0 when it cannot.
 //
 // `setup` holds KEY=value pairs separated by semicolons. In a value ^; stands for a semicolon and
-// ^^ for a caret, byte by byte, even within a double-byte character. The keys are OBJECTID,
+// ^^ for a caret; a double-byte character always stands for itself. The keys are OBJECTID,
 // ICONFILE, EXENAME, PARAMETERS, STARTUPDIR and SHADOWID; others are passed over.
 HOBJECT WinCreateObject(const char* object_class, const char* title, const char* setup,
                         const char* location, u32 flags);
