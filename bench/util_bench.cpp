@@ -29,14 +29,14 @@ QImage picture() {
 void ours(benchmark::State& state, decltype(gbm_errdiff_666)* convert) {
   const QImage source = picture().convertToFormat(QImage::Format_BGR888);
   std::vector<u8> result(kSize.width * kSize.height);
-  for (auto _ : state) convert(&kSize, source.constBits(), result.data());
+  while (state.KeepRunning()) convert(&kSize, source.constBits(), result.data());
 }
 BENCHMARK_CAPTURE(ours, cube, gbm_errdiff_666)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ours, vga, gbm_errdiff_VGA)->Unit(benchmark::kMillisecond);
 
 void qt(benchmark::State& state) {
   const QImage source = picture();
-  for (auto _ : state) {
+  while (state.KeepRunning()) {
     benchmark::DoNotOptimize(
         source.convertToFormat(QImage::Format_Indexed8, Qt::DiffuseDither | Qt::PreferDither));
   }

@@ -44,7 +44,7 @@ i32 co_release_mem(void* block) {
 
 i32 co_strcat(char* destination, const char* source) {
   const auto call = kTrace.enter();
-  std::strcat(destination, source);
+  std::memcpy(destination + std::strlen(destination), source, std::strlen(source) + 1);
   return 0;
 }
 
