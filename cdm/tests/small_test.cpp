@@ -1,5 +1,5 @@
-#include "../shared_data.h"
-#include "../small_image.h"
+#include "../src/shared_data.h"
+#include "../src/small_image.h"
 #include "fixture.h"
 
 namespace {
