@@ -24,6 +24,7 @@ extern "C" {
 BOOL hf_make(std::FILE* file);
 BOOL hf_check_magic(std::FILE* file);
 
+// Makes the copies. CDM_BAD_FILE for a file of another kind, CDM_FAILED for one that is cut short.
 CDM_RC hf_prepare(std::FILE* file, hf_header** header, hf_entry** index);
 void hf_unprepare(std::FILE* file, hf_header* header, hf_entry* index);
 
@@ -47,7 +48,8 @@ u16 hf_realloc(std::FILE* file, hf_header* header, hf_entry** index, u16 bn, u32
 BOOL hf_bubble(std::FILE* file, hf_header* header, hf_entry* index, u32 need);
 // Takes all slack out of the file.
 BOOL hf_compact_all(std::FILE* file, hf_header* header, hf_entry* index);
-// Takes slack out of the file's tail until it is at most 30% of the data; FALSE when it already is.
+// Takes slack out of the file's tail until it is at most 30% of the data area; FALSE when it
+// already is. All three give TRUE for a file without blocks, and FALSE after a failure.
 BOOL hf_compact_some(std::FILE* file, hf_header* header, hf_entry* index);
 
 }  // extern "C"

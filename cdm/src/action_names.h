@@ -2,29 +2,25 @@
 #pragma once
 
 #include <iterator>
+#include <string>
 
 #include "kvxcdm.h"
 
 namespace cdm {
 
-inline const char* action_name(u32 action) {
-  static constexpr struct {
-    const char* plain;
-    const char* with_length;
-  } kNames[] = {
-      {"CDM_SUBKEY", "?"},
-      {"CDM_KEY", "?"},
-      {"CDM_DATA", "CDM_DATA|CDM_LENGTH"},
-      {"CDM_SUBKEYS", "CDM_SUBKEYS|CDM_LENGTH"},
-      {"CDM_KEYS", "CDM_KEYS|CDM_LENGTH"},
-      {"CDM_READ", "CDM_READ|CDM_LENGTH"},
-      {"CDM_WRITE", "CDM_WRITE|CDM_LENGTH"},
-      {"CDM_DELETE", "CDM_DELETE|CDM_LENGTH"},
-      {"CDM_DATABASES", "CDM_DATABASES|CDM_LENGTH"},
-  };
-  const u32 code = action & ~CDM_LENGTH;
-  if (code >= std::size(kNames)) return "?";
-  return code == action ? kNames[code].plain : kNames[code].with_length;
+inline constexpr const char* kActionNames[] = {"CDM_SUBKEY",  "CDM_KEY",    "CDM_DATA",
+                                               "CDM_SUBKEYS", "CDM_KEYS",   "CDM_READ",
+                                               "CDM_WRITE",   "CDM_DELETE", "CDM_DATABASES"};
+
+inline std::string action_name(u32 action) {
+  return action < std::size(kActionNames) ? kActionNames[action] : "?";
+}
+
+// For the calls that take the flag CDM_LENGTH.
+inline std::string flagged_action_name(u32 action) {
+  const u32 plain = action & ~CDM_LENGTH;
+  if (plain == action || plain >= std::size(kActionNames)) return action_name(action);
+  return action_name(plain) + "|CDM_LENGTH";
 }
 
 }  // namespace cdm

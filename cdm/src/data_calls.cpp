@@ -12,7 +12,7 @@ namespace {
 struct Call {
   const char* function;
   u32 id;
-  u32 action;
+  std::string action;
   const char* key;
   const char* subkey;
 };
@@ -25,7 +25,7 @@ CDM_RC through_module(CDM_HANDLE handle, const Call& call, u32 open_flags, Opera
     const cdm_global_data& global = global_data_for(handle);
     const GlobalLock lock(global);
     oss_log_trace(OSS_TRACE_CDM, kCdmLog.module, __LINE__, "%s (id=%ld,action=%s,k[%s] sk[%s])",
-                  call.function, long{call.id}, action_name(call.action), shown(call.key),
+                  call.function, long{call.id}, call.action.c_str(), shown(call.key),
                   shown(call.subkey));
     const dbase& database = ptr_to_existing_dbase(global, call.id);
     const dsm_entry& module = ensure_dsm(database.dsm_name);
@@ -48,7 +48,7 @@ CDM_RC through_module(CDM_HANDLE handle, const Call& call, u32 open_flags, Opera
 CDM_RC cdm_read(CDM_HANDLE handle, u32 id, const char* key, const char* subkey, u32 action,
                 void* buf, u32* len) {
   const CDM_RC rc = through_module(
-      handle, {"cdm_read", id, action, key, subkey}, READ_ONLY,
+      handle, {"cdm_read", id, flagged_action_name(action), key, subkey}, READ_ONLY,
       [&](const dsm_entry& module) { return module.read(id, key, subkey, action, buf, len); });
   if (rc == CDM_KEY_NOT_FOUND || rc == CDM_SUBKEY_NOT_FOUND) {
     oss_log_trace(OSS_TRACE_CDM, kCdmLog.module, __LINE__,
@@ -61,12 +61,12 @@ CDM_RC cdm_read(CDM_HANDLE handle, u32 id, const char* key, const char* subkey, 
 CDM_RC cdm_write(CDM_HANDLE handle, u32 id, const char* key, const char* subkey, const void* data,
                  u32 len) {
   return through_module(
-      handle, {"cdm_write", id, CDM_WRITE, key, subkey}, 0,
+      handle, {"cdm_write", id, action_name(CDM_WRITE), key, subkey}, 0,
       [&](const dsm_entry& module) { return module.write(id, key, subkey, data, len); });
 }
 
 CDM_RC cdm_delete(CDM_HANDLE handle, u32 id, const char* key, const char* subkey, u32 action) {
   return through_module(
-      handle, {"cdm_delete", id, action, key, action == CDM_KEY ? nullptr : subkey}, 0,
+      handle, {"cdm_delete", id, action_name(action), key, subkey}, 0,
       [&](const dsm_entry& module) { return module.remove(id, key, subkey, action); });
 }

@@ -23,6 +23,7 @@ constexpr u32 kLongestStoredDbinfo = 0xFFFF;
 // ---- The dbinfo record.
 
 std::string make_dbinfo(const dbase& definition) {
+  kCdmLog.note("make_dbinfo");
   std::string dbinfo;
   for (const char* string : {definition.file_name, definition.dsm_name, definition.title}) {
     const u32 length = std::strlen(string) + 1;
@@ -127,8 +128,9 @@ void redefine(cdm_global_data& global, u32 id, Shared<dbase> definition, Store s
 
 CDM_RC write_definition(cdm_global_data& global, u32 id, const void* buf, u32 len) {
   dsms_flush();
-  if (id >= CDM_MAX_DATABASES)
+  if (id >= CDM_MAX_DATABASES) {
     fail(CDM_BAD_DATABASE, text::format("bad database_id %ld", long{id}));
+  }
   const std::optional<dbase> definition =
       buf == nullptr ? std::nullopt : parse_dbinfo({static_cast<const char*>(buf), len});
   if (!definition) fail(CDM_FAILED, "bad dbinfo");
@@ -150,6 +152,7 @@ CDM_RC delete_definition(cdm_global_data& global, u32 id) {
 }  // namespace
 
 const dbase& ptr_to_existing_dbase(const cdm_global_data& global, u32 id) {
+  kCdmLog.note("ptr_to_existing_dbase");
   if (id >= CDM_MAX_DATABASES || global.dbases[id] == nullptr) {
     fail(CDM_BAD_DATABASE, "ptr_to_existing_dbase failed");
   }
@@ -175,6 +178,7 @@ void load_dbases(cdm_global_data& global) {
 }
 
 void discard_dbases(cdm_global_data& global) {
+  kCdmLog.note("discard_dbases");
   for (dbase*& slot : global.dbases) replace_block(slot);
 }
 
@@ -187,7 +191,7 @@ CDM_RC cdm_dbname(CDM_HANDLE handle, u32 id, u32 action, void* buf, u32* len) {
     cdm_global_data& global = global_data_for(handle);
     const GlobalLock lock(global);
     oss_log_trace(OSS_TRACE_CDM, kCdmLog.module, __LINE__, "cdm_dbname (id=%ld,action=%s,len=%ld",
-                  long{id}, action_name(action), long{*len});
+                  long{id}, flagged_action_name(action).c_str(), long{*len});
     switch (action & ~CDM_LENGTH) {
       case CDM_READ: return read_definition(global, id, action, buf, len);
       case CDM_WRITE: return write_definition(global, id, buf, *len);

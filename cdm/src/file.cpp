@@ -55,11 +55,11 @@ void File::write(u32 offset, std::string_view bytes) {
   if (!put(offset, bytes)) fail(failure_, "write failed");
 }
 
-void File::move(u32 from, u32 to, u32 count) {
+void File::move(u32 from, u32 to, u32 count, const Log& log) {
   if (count == 0) return;
   char small[kSmallPiece];
   const Shared<char[]> whole = allocate_array<char>(count);
-  if (!whole) kHeapLog.error(Message::kSmallerBuffers);
+  if (!whole) log.error(Message::kSmallerBuffers);
   const std::span<char> buffer = whole ? std::span(whole.get(), count) : small;
 
   for (u32 done = 0; done < count;) {

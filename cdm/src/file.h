@@ -41,8 +41,8 @@ class File {
   }
 
   void write(u32 offset, std::string_view bytes);
-  // The ranges may overlap.
-  void move(u32 from, u32 to, u32 count);
+  // The ranges may overlap. A shortage of memory only slows it down, and goes to the log given.
+  void move(u32 from, u32 to, u32 count, const Log& log = kHeapLog);
   void cut(u32 length);
 
   // Runs a change. When it fails, the file gets its old bytes and length back before the failure is

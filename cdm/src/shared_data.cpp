@@ -60,6 +60,7 @@ std::array<char, 32> process_variable(u32 pid) {
 }
 
 void discard_process_data(cdm_process_data& process) {
+  kCdmLog.note("discard_process_data");
   for (std_db_state*& state : process.std_states) discard_std_state(state);
   forget_dsms(process);
   withdraw(process_variable(process.pid).data(), &process);
@@ -74,6 +75,7 @@ u64 own_key() {
 }  // namespace
 
 cdm_process_data& get_process_data() {
+  kCdmLog.note("get_process_data");
   u32 pid = 0;
   kCdmLog.check("oss_get_pid", oss_get_pid(&pid));
   const auto variable = process_variable(pid);
@@ -99,6 +101,7 @@ cdm_global_data& global_data_for(CDM_HANDLE handle) {
 }
 
 cdm_process_data& attach_global_lock() {
+  kCdmLog.note("attach_global_lock");
   const auto system_lock = hold_system_lock();
   cdm_process_data& process = get_process_data();
   auto* global = find_record<cdm_global_data>(kGlobalVariable);
@@ -112,6 +115,7 @@ cdm_process_data& attach_global_lock() {
 }
 
 void detach_global_lock(cdm_process_data& process, u32 count) {
+  kCdmLog.note("detach_global_lock");
   const auto system_lock = hold_system_lock();
   cdm_global_data* global = known_global_data;
   process.attachments -= count;
@@ -128,9 +132,13 @@ void detach_global_lock(cdm_process_data& process, u32 count) {
 }
 
 GlobalLock::GlobalLock(const cdm_global_data& global) : lock_(global.lock) {
+  kCdmLog.note("request_global_lock");
   kCdmLog.check("oss_request_lock", oss_request_lock(lock_, OSS_WAIT_FOREVER));
 }
 
-GlobalLock::~GlobalLock() { kCdmLog.check("oss_release_lock", oss_release_lock(lock_)); }
+GlobalLock::~GlobalLock() {
+  kCdmLog.note("release_global_lock");
+  kCdmLog.check("oss_release_lock", oss_release_lock(lock_));
+}
 
 }  // namespace cdm

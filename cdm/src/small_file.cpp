@@ -163,7 +163,7 @@ void write_back(small_image& image) {
   store(image, open(image.path, "r+b"));
   image.committed_length = image.reserved_length;
   in_this_order();
-  image.dirty = false;
+  image.dirty = FALSE;
 }
 
 }  // namespace cdm

@@ -2,6 +2,7 @@
 //
 // Any process may be killed at any point of a change, and the image holds the writes of the others
 // too. So a record is complete before a list points to it, and out of its list before it is freed.
+// A change thus takes effect with a single store; only a removal needs a second, see mend().
 #pragma once
 
 #include <algorithm>
@@ -75,12 +76,12 @@ struct small_key {
 };
 
 struct small_image {
-  bool dirty;            // it has changes that the file lacks
-  bool changing;         // found set only after a process died inside a change
+  BOOL dirty;            // it has changes that the file lacks
   u32 committed_length;  // of the content that the file holds
   u32 reserved_length;   // of the image's content; the file is kept at least this long
   char path[264];
   RecordList<small_key, kSmallMaxKeys> keys;
+  bool changing;  // found set only after a process died inside a change
 };
 
 // Releases a record with all that hangs from it.

@@ -49,7 +49,8 @@ small_subkey** existing_subkey(small_key& key, const char* subkey) {
 // Runs the step that changes a list, after which the content has the length given.
 template <typename Step>
 void change(small_image& image, u32 length, Step step) {
-  image.dirty = image.changing = true;
+  image.dirty = TRUE;
+  image.changing = true;
   in_this_order();
   step();
   image.reserved_length = length;
@@ -90,6 +91,14 @@ void replace_subkey(small_image& image, small_subkey*& slot, const NewValue& wan
   Owned<small_subkey> subkey = subkey_with_value(wanted);
   reserve_and_change(image, image.reserved_length - slot->length + subkey->length,
                      [&] { subkey.reset(std::exchange(slot, subkey.release())); });
+}
+
+void write(small_image& image, const NewValue& wanted) {
+  small_key** owner = image.keys.find(wanted.key);
+  if (owner == nullptr) return add_key(image, wanted);
+  small_subkey** slot = (*owner)->subkeys.find(wanted.subkey);
+  if (slot == nullptr) return add_subkey(image, **owner, wanted);
+  replace_subkey(image, *slot, wanted);
 }
 
 template <typename List, typename Record>
@@ -158,12 +167,8 @@ CDM_RC dsms_write(u32 id, const char* key, const char* subkey, const void* data,
   return kSmallLog.call("dsms_write", [&] {
     trace_id("dsms_write", id);
     const NewValue wanted(key, subkey, data, len, kSmallLimits);
-    small_image& image = open_image(id);
-    small_key** owner = image.keys.find(wanted.key);
-    if (owner == nullptr) return add_key(image, wanted);
-    small_subkey** slot = (*owner)->subkeys.find(wanted.subkey);
-    if (slot == nullptr) return add_subkey(image, **owner, wanted);
-    replace_subkey(image, *slot, wanted);
+    write(open_image(id), wanted);
+    kSmallLog.note("dsms_write");
   });
 }
 

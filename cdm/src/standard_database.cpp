@@ -132,6 +132,7 @@ StandardDatabase::Place StandardDatabase::bisect(u32 count, std::string_view nam
 
 StandardDatabase::Place StandardDatabase::std_find_entry(const Table& table,
                                                          std::string_view name) {
+  kStandardLog.note("std_find_entry");
   if (table.count > kMostToSearchInTurn) {
     return bisect(table.count, name, [&](u32 index) { return entry_at(table, index); });
   }
@@ -145,13 +146,14 @@ StandardDatabase::Place StandardDatabase::std_find_entry(const Table& table,
 StandardDatabase::Place StandardDatabase::std_find_key_cached(const Table& root,
                                                               std::string_view name,
                                                               ProbeCache& cache) {
+  kStandardLog.note("std_find_key_cached");
   u32 probes = 0;
   return bisect(root.count, name, [&](u32 index) {
     const u32 slot = probes++;
     if (slot >= ProbeCache::kSlots) return entry_at(root, index);
     if (std::cmp_not_equal(cache.cache_tag[slot], index)) {
       cache.cache_buf[slot] = entry_at(root, index);
-      cache.cache_tag[slot] = static_cast<i32>(index);
+      cache.cache_tag[slot] = static_cast<i16>(index);
     }
     return cache.cache_buf[slot];
   });
@@ -175,7 +177,7 @@ StandardDatabase::Place StandardDatabase::existing_subkey(const Table& subkeys,
 void StandardDatabase::create() {
   Table root{.head_size = sizeof(RootHead), .count = 0, .capacity = kRootStep};
   root.block = alloc(root.size_with(root.capacity), nullptr);
-  heap_.set_root(root.block);
+  set_root(root.block);
   write_root_head(root);
 }
 
@@ -243,7 +245,7 @@ void StandardDatabase::delete_subkey(const char* key, const char* subkey) {
 }
 
 void StandardDatabase::remove_key(Table& root, const Place& key) {
-  heap_.free(key.entry.block);
+  free(key.entry.block);
   shift_entries(root, key.index + 1, key.index);
   --root.count;
   write_root_head(root);
@@ -252,7 +254,7 @@ void StandardDatabase::remove_key(Table& root, const Place& key) {
 
 void StandardDatabase::free_value(u16 bn) {
   data_block(bn);
-  heap_.free(bn);
+  free(bn);
 }
 
 // ---- Changing tables. Any change of the heap file may move them, so they are located each time.
@@ -260,7 +262,7 @@ void StandardDatabase::free_value(u16 bn) {
 void StandardDatabase::resize_root(Table& root, u32 capacity) {
   root.capacity = capacity;
   root.block = realloc(root.block, root.size_with(capacity), nullptr);
-  if (root.block != heap_.root()) heap_.set_root(root.block);
+  if (root.block != heap_.root()) set_root(root.block);
   write_root_head(root);
 }
 
@@ -271,7 +273,7 @@ u32 StandardDatabase::position(const Table& table, u32 index) {
 // Moves the entries from one index to the table's end.
 void StandardDatabase::shift_entries(const Table& table, u32 from, u32 to) {
   file_.move(position(table, from), position(table, to),
-             (table.count - from) * sizeof(std_key_entry));
+             (table.count - from) * sizeof(std_key_entry), kStandardLog);
 }
 
 void StandardDatabase::repoint(const Table& table, Place place, u16 bn) {
@@ -284,12 +286,24 @@ void StandardDatabase::write_root_head(const Table& root) {
   file_.write(heap_.locate(root.block).offset, bytes_of(RootHead{root.count, root.capacity}));
 }
 
+// ---- Steps in the heap file, traced under the names of their hf_ functions.
+
 u16 StandardDatabase::alloc(u32 len, const void* content) {
   return take_space("hf_alloc", [&] { return heap_.alloc(len, content); });
 }
 
 u16 StandardDatabase::realloc(u16 bn, u32 len, const void* content) {
   return take_space("hf_realloc", [&] { return heap_.realloc(bn, len, content); });
+}
+
+void StandardDatabase::free(u16 bn) {
+  kHeapLog.note("hf_free");
+  heap_.free(bn);
+}
+
+void StandardDatabase::set_root(u16 bn) {
+  kHeapLog.note("hf_set_bn_root");
+  heap_.set_root(bn);
 }
 
 }  // namespace cdm

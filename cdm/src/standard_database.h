@@ -17,11 +17,11 @@ constexpr NewValue::Limits kStandardLimits{.name = sizeof(std_key_entry::name) -
 // caller that keeps the database open saves their first reads.
 struct ProbeCache {
   static constexpr u32 kSlots = 14;
-  static constexpr i32 kEmpty = -1;
+  static constexpr i16 kEmpty = -1;
 
   void clear() { cache_tag.fill(kEmpty); }
 
-  std::array<i32, kSlots> cache_tag;  // the entry's place in the root table
+  std::array<i16, kSlots> cache_tag;  // the entry's place in the root table
   std::array<std_key_entry, kSlots> cache_buf;
 };
 
@@ -88,6 +88,8 @@ class StandardDatabase {
 
   u16 alloc(u32 len, const void* content);
   u16 realloc(u16 bn, u32 len, const void* content);
+  void free(u16 bn);
+  void set_root(u16 bn);
 
   File& file_;
   HeapFile& heap_;

@@ -49,11 +49,18 @@ void change(std_db_state& state, Change steps) {
   File file(state.file);
   HeapFile heap(file, *state.prep_header, state.prep_index);
   StandardDatabase database(file, heap);
-  heap.change([&] {
-    steps(database, heap);
+  heap.change([&] { steps(database, heap); });
+  drop_stale_copies.dismiss();
+}
+
+// The same for a write or a deletion, which may leave too much slack behind.
+template <typename Edit>
+void edit(std_db_state& state, Edit steps) {
+  change(state, [&](StandardDatabase& database, HeapFile& heap) {
+    steps(database);
+    kHeapLog.note("hf_compact_some");
     heap.compact_some();
   });
-  drop_stale_copies.dismiss();
 }
 
 void accept_existing(std_db_state& state, u32 flags) {
@@ -162,13 +169,14 @@ CDM_RC dsm_write(u32 id, const char* key, const char* subkey, const void* data, 
     // Copied first, so that a caller's bad pointer cannot end the process inside the change.
     const std::string value(wanted.value);
     wanted.value = value;
-    change(state, [&](StandardDatabase& database, HeapFile&) { database.write(wanted); });
+    edit(state, [&](StandardDatabase& database) { database.write(wanted); });
+    kStandardLog.note("dsm_write");
   });
 }
 
 CDM_RC dsm_delete(u32 id, const char* key, const char* subkey, u32 action) {
   return kStandardLog.call("dsm_delete", [&] {
-    change(open_state(id), [&](StandardDatabase& database, HeapFile&) {
+    edit(open_state(id), [&](StandardDatabase& database) {
       switch (action) {
         case CDM_KEY: return database.delete_key(key);
         case CDM_SUBKEY: return database.delete_subkey(key, subkey);
@@ -181,6 +189,7 @@ CDM_RC dsm_delete(u32 id, const char* key, const char* subkey, u32 action) {
 CDM_RC dsm_compact(u32 id) {
   return kStandardLog.call("dsm_compact", [&] {
     change(open_state(id), [](StandardDatabase&, HeapFile& heap) {
+      kHeapLog.note("hf_compact_all");
       if (!heap.compact_all()) fail(CDM_FAILED, "out of memory");
     });
   });

@@ -15,6 +15,7 @@ constexpr dsm_entry kBuiltIn[] = {
 constexpr u32 kFirstLoaded = std::size(kBuiltIn);
 
 const dsm_entry* find_dsm(const cdm_process_data& process, const char* name) {
+  kCdmLog.note("find_dsm");
   for (const dsm_entry* entry : std::span(process.dsms, process.dsm_count)) {
     if (std::strcmp(entry->name, name) == 0) return entry;
   }

@@ -80,8 +80,9 @@ TEST_P(EitherModule, WhatDoesNotFitIsRefusedAndNeverCut) {
   Contents expected;
   for (int i = 0; i < 63; ++i) expected[longest][std::to_string(i)] = "";
   expected[longest][longest] = std::string(2048, 'v');
-  for (const auto& [subkey, value] : expected[longest])
+  for (const auto& [subkey, value] : expected[longest]) {
     ASSERT_EQ(write(longest, subkey, value), CDM_OK);
+  }
 
   const std::string before = read_file(kFile);
   EXPECT_EQ(write(longest, "the 65th", ""), CDM_FAILED);

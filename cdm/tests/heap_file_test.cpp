@@ -34,8 +34,9 @@ class HeapFile : public testing::Test {
 
   // Blocks of 100 bytes, filled with a, b, c and so on, of which so many are used.
   void lay_out(const std::vector<u32>& used) {
-    for (std::size_t i = 0; i < used.size(); ++i)
+    for (std::size_t i = 0; i < used.size(); ++i) {
       alloc(std::string(100, static_cast<char>('a' + i)));
+    }
     for (std::size_t i = 0; i < used.size(); ++i) resize(i, used[i]);
   }
 
@@ -192,8 +193,9 @@ TEST_F(HeapFile, OffsetsAndCountsNeverWrap) {
   constexpr u32 kCount = 65000;
   std::string full = "\xC5\x42\x87\xE3" + little_endian(kCount, 3) + little_endian(kCount, 3) +
                      little_endian(kCount * 9, 3) + little_endian(kCount, 2) + "\xFF\xFF";
-  for (u32 bn = 0; bn < kCount; ++bn)
+  for (u32 bn = 0; bn < kCount; ++bn) {
     full += little_endian(17 + kCount * 9 + bn, 3) + "\1\0\0\1\0\0"s;
+  }
   full += std::string(kCount, 'x');
   prepare_instead(full);
   EXPECT_EQ(alloc("x"), HF_NO_BLOCK);
