@@ -72,6 +72,22 @@ u64 own_key() {
   return key;
 }
 
+// Discards the processes that have detached or died, and counts the attachments of the others.
+void count_attachments(cdm_global_data& global) {
+  u32 count = 0;
+  for (cdm_process_data** link = &global.first_attached; *link != nullptr;) {
+    cdm_process_data& process = **link;
+    if (process.attachments == 0 || (!process.is_user && is_dead(process))) {
+      *link = process.next_attached;
+      discard_process_data(process);
+    } else {
+      count += process.attachments;
+      link = &process.next_attached;
+    }
+  }
+  global.lock_users = count;
+}
+
 }  // namespace
 
 cdm_process_data& get_process_data() {
@@ -108,8 +124,13 @@ cdm_process_data& attach_global_lock() {
   if (global == nullptr) global = &publish(kGlobalVariable, allocate_record<cdm_global_data>());
 
   if (global->lock == 0) kCdmLog.check("oss_create_lock", oss_create_lock(&global->lock, FALSE));
-  ++global->lock_users;
+  if (process.attachments == 0) {
+    process.next_attached = global->first_attached;
+    in_this_order();
+    global->first_attached = &process;
+  }
   ++process.attachments;
+  ++global->lock_users;
   known_global_data = global;
   return process;
 }
@@ -119,16 +140,22 @@ void detach_global_lock(cdm_process_data& process, u32 count) {
   const auto system_lock = hold_system_lock();
   cdm_global_data* global = known_global_data;
   process.attachments -= count;
-  if (process.attachments == 0) {
-    if (process.key == own_key()) known_global_data = nullptr;
-    discard_process_data(process);
-  }
+  if (process.attachments == 0) known_global_data = nullptr;
 
-  global->lock_users -= count;
+  count_attachments(*global);
   if (global->lock_users > 0) return;
   kCdmLog.check("oss_destroy_lock", oss_destroy_lock(std::exchange(global->lock, 0)));
   // An image that could not be written back waits in the record for the next user.
   if (std::ranges::none_of(global->small_images, is_unwritten)) withdraw(kGlobalVariable, global);
+}
+
+void detach_the_dead(cdm_global_data& global) {
+  const auto system_lock = hold_system_lock();
+  count_attachments(global);
+}
+
+bool is_dead(const cdm_process_data& process) {
+  return oss_query_process(process.key) == OSS_RC_NOT_FOUND;
 }
 
 GlobalLock::GlobalLock(const cdm_global_data& global) : lock_(global.lock) {

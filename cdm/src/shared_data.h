@@ -1,9 +1,12 @@
 // The library's records in the shared heap, and the two locks that guard them.
 //
-// The system lock guards that the records exist: the counts of attachments, and the named variables
-// through which they are found. The global lock guards all else. Neither is requested while the
-// other is held.
+// The system lock guards that the records exist: the attachments with their list, and the named
+// variables through which the records are found. The global lock guards all else. Neither is
+// requested while the other is held. So a process attaches before it becomes a user, and detaches
+// after it has ceased to be one.
 #pragma once
+
+#include <atomic>
 
 #include "kvxcdm.h"
 
@@ -26,16 +29,19 @@ struct cdm_process_data {
   u32 attachments;  // this process's share of lock_users
   u32 pid;
   u64 key;
+  cdm_process_data* next_attached;
   cdm_process_data* next_user;
+  std::atomic<bool> is_user;  // the list of users may point here, so the record must stay
 };
 
 struct cdm_global_data {
   i32 global_init_count;  // the sum of the users' u32Init
   u32 lock;
-  u32 lock_users;
+  u32 lock_users;  // the sum of the attachments
   dbase* dbases[CDM_MAX_DATABASES];
   small_image* small_images[CDM_MAX_DATABASES];
 
+  cdm_process_data* first_attached;
   cdm_process_data* first_user;
 };
 
@@ -49,8 +55,12 @@ cdm_global_data& global_data_for(CDM_HANDLE handle);
 
 // Adds an attachment of the calling process. The global data and its lock exist while there is one.
 cdm_process_data& attach_global_lock();
-// Takes attachments of a process away, which may be a dead one; its record goes with the last.
+// Takes attachments of the calling process away; its record goes with the last.
 void detach_global_lock(cdm_process_data& process, u32 count);
+// Detaches the dead processes that are not users. detach_global_lock does this too.
+void detach_the_dead(cdm_global_data& global);
+
+bool is_dead(const cdm_process_data& process);
 
 // Holds the global lock for a scope.
 class GlobalLock {

@@ -1,6 +1,6 @@
 // Who uses the library: cdm_initialise, cdm_terminate, and the processes that end without it.
 
-#include <vector>
+#include <algorithm>
 
 #include "base/scope_exit.h"
 #include "definitions.h"
@@ -16,40 +16,21 @@ namespace {
 // Before the routine of OSS, which takes the shared heap away.
 constexpr u32 kExitListOrder = 86;
 
-// Counts the system's users. It is made before the global lock is taken and ends after that is
-// released, because detaching the users that it found dead needs the system lock.
-class Census {
- public:
-  explicit Census(cdm_global_data& global) : global_(global) {}
-  Census(const Census&) = delete;
-  Census& operator=(const Census&) = delete;
-  ~Census() {
-    for (cdm_process_data* process : dead_) detach_global_lock(*process, process->attachments);
-  }
-
-  // Drops those that have left or were killed from the list, and counts the calls of the others.
-  i32 take() {
-    u32 count = 0;
-    for (cdm_process_data** link = &global_.first_user; *link != nullptr;) {
-      cdm_process_data* user = *link;
-      const bool dead = oss_query_process(user->key) == OSS_RC_NOT_FOUND;
-      if (dead || user->u32Init == 0) {
-        *link = user->next_user;
-        if (dead) dead_.push_back(user);
-      } else {
-        count += user->u32Init;
-        link = &user->next_user;
-      }
+// Drops the users that have left or were killed from the list, and counts the calls of the others.
+i32 count_users(cdm_global_data& global) {
+  u32 count = 0;
+  for (cdm_process_data** link = &global.first_user; *link != nullptr;) {
+    cdm_process_data& user = **link;
+    if (user.u32Init == 0 || is_dead(user)) {
+      *link = user.next_user;
+      user.is_user = false;
+    } else {
+      count += user.u32Init;
+      link = &user.next_user;
     }
-    return global_.global_init_count = static_cast<i32>(count);
   }
-
-  bool found_dead() const { return !dead_.empty(); }
-
- private:
-  cdm_global_data& global_;
-  std::vector<cdm_process_data*> dead_;
-};
+  return global.global_init_count = static_cast<i32>(count);
+}
 
 // What is due when the system has no user left.
 CDM_RC close_databases(cdm_global_data& global) {
@@ -63,13 +44,13 @@ CDM_RC close_databases(cdm_global_data& global) {
 }
 
 // Undoes calls of cdm_initialise, under the global lock.
-CDM_RC leave(cdm_global_data& global, cdm_process_data& process, u32 calls, Census& census) {
+CDM_RC leave(cdm_global_data& global, cdm_process_data& process, u32 calls) {
   process.u32Init -= calls;
   if (process.u32Init == 0) {
     kCdmLog.note("unloading DSMs");
     unload_dsms(process);
   }
-  return census.take() == 0 ? close_databases(global) : CDM_OK;
+  return count_users(global) == 0 ? close_databases(global) : CDM_OK;
 }
 
 void exit_list(u32 /*reason*/) {
@@ -77,26 +58,26 @@ void exit_list(u32 /*reason*/) {
     cdm_global_data& global = global_data_for(kHandle);
     cdm_process_data& process = get_process_data();
     const ScopeExit detach([&] { detach_global_lock(process, process.attachments); });
-    Census census(global);
     const GlobalLock lock(global);
-    return leave(global, process, process.u32Init, census);
+    return leave(global, process, process.u32Init);
   });
   oss_exit_list(OSS_EXIT_LIST_DONE, 0, nullptr);
 }
 
 void join(cdm_global_data& global, cdm_process_data& process) {
-  Census census(global);
   const GlobalLock lock(global);
-  if (census.take() > 0) {
+  if (count_users(global) > 0) {
     kCdmLog.note("using existing global database list");
   } else {
-    if (census.found_dead()) close_databases(global);
+    // Images are left when the last user was killed, or could not write them back.
+    if (std::ranges::any_of(global.small_images, std::identity())) close_databases(global);
     load_dbases(global);
   }
 
   if (process.u32Init == 0) {
     kCdmLog.note("registering exit list handler");
     kCdmLog.check("oss_exit_list", oss_exit_list(OSS_EXIT_LIST_ADD, kExitListOrder, exit_list));
+    process.is_user = true;
     process.next_user = global.first_user;
     in_this_order();
     global.first_user = &process;
@@ -113,9 +94,11 @@ CDM_RC cdm_initialise(CDM_HANDLE* handle) {
   kCdmLog.check("oss_init", oss_init());
   const CDM_RC rc = kCdmLog.call("cdm_initialise", [&] {
     cdm_process_data& process = attach_global_lock();
+    cdm_global_data& global = *attached_global_data();
     ScopeExit detach([&] { detach_global_lock(process, 1); });
-    join(*attached_global_data(), process);
+    join(global, process);
     detach.dismiss();
+    detach_the_dead(global);
     *handle = kHandle;
   });
   if (rc != CDM_OK) term_oss();
@@ -128,10 +111,9 @@ CDM_RC cdm_terminate(CDM_HANDLE handle) {
     cdm_global_data& global = global_data_for(handle);
     CDM_RC rc = CDM_OK;
     {
-      Census census(global);
       const GlobalLock lock(global);
       if (process.u32Init == 0) fail(CDM_BAD_HANDLE, "bad handle");
-      rc = leave(global, process, 1, census);
+      rc = leave(global, process, 1);
       if (process.u32Init == 0) {
         kCdmLog.check("oss_exit_list", oss_exit_list(OSS_EXIT_LIST_REMOVE, 0, exit_list));
       }

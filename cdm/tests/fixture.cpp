@@ -22,6 +22,12 @@ std::string dbinfo(const std::string& path, const std::string& module, const std
   return record;
 }
 
+cdm::cdm_global_data& global_data() {
+  u32 address = 0;
+  EXPECT_EQ(oss_query_named_variable("CDM_GLOBAL_DATA", &address), OSS_RC_OK);
+  return *reinterpret_cast<cdm::cdm_global_data*>(std::uintptr_t{address});
+}
+
 User::~User() {
   if (handle != 0) {
     EXPECT_EQ(terminate(), CDM_OK);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../src/shared_data.h"
 #include "base/text.h"
 #include "kvxdsm.h"
 #include "kvxoss.h"
@@ -33,6 +34,9 @@ std::string dbinfo(const std::string& path, const std::string& module,
                    const std::string& title = "");
 
 inline std::string error_log() { return read_file("KVXERROR.LOG"); }
+
+// Found by name, as another process would.
+cdm::cdm_global_data& global_data();
 
 // One user of the data manager, from construction to destruction. It works on database kDb.
 class User {

@@ -55,6 +55,8 @@ PIECE(writes_and_never_terminates) {
   parent.receive();
 }
 
+PIECE(initialises) { User(); }
+
 PIECE(changes_until_it_is_ended) {
   const User user;
   for (int step = 0;; ++step) {
@@ -133,6 +135,24 @@ TEST_F(Users, OneThatWasKilledIsUnwoundByTheNextTerminateOrInitialise) {
     EXPECT_THAT(read_file(kFile), HasSubstr("from the child"));
     EXPECT_FALSE(has_process_data(pid));
   }
+}
+
+TEST_F(Users, OneThatWasKilledWhileItWaitedToInitialiseIsUnwoundToo) {
+  User user;
+  const cdm::cdm_global_data& global = global_data();
+  ASSERT_EQ(oss_request_lock(global.lock, OSS_WAIT_FOREVER), OSS_RC_OK);
+  support::Process child(initialises);
+  const int pid = child.pid();
+  for (u32 attached = 1; attached == 1; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+    oss_request_sys_lock();
+    attached = global.lock_users;
+    oss_release_sys_lock();
+  }
+  child.kill();
+  oss_release_lock(global.lock);
+
+  user.terminate();
+  EXPECT_FALSE(has_process_data(pid));
 }
 
 TEST_F(Users, OneThatIsEndedInsideACallLosesNothingOfTheOthers) {

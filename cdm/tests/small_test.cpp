@@ -1,4 +1,3 @@
-#include "../src/shared_data.h"
 #include "../src/small_image.h"
 #include "fixture.h"
 
@@ -143,10 +142,7 @@ TEST_F(Small, RedefinedIdDoesNotSeeTheOldImage) {
 
 TEST_F(Small, RemovalLeftHalfDoneByADeadProcessIsCompleted) {
   for (const char* name : {"a", "b", "c"}) write(name, "s", name);
-  u32 address = 0;
-  ASSERT_EQ(oss_query_named_variable("CDM_GLOBAL_DATA", &address), OSS_RC_OK);
-  cdm::small_image& image =
-      *reinterpret_cast<cdm::cdm_global_data*>(std::uintptr_t{address})->small_images[kDb];
+  cdm::small_image& image = *global_data().small_images[kDb];
   image.changing = true;
   *image.keys.find("a") = *image.keys.find("c");
 
