@@ -2,7 +2,6 @@
 
 #include "base/scope_exit.h"
 #include "kvxtrace.h"
-#include "profile/profile.h"
 
 namespace {
 

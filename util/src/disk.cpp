@@ -10,6 +10,7 @@ namespace {
 
 constexpr Tracer kTrace("codsk.obj");
 
+// The names that searches give point into it.
 FILEFINDBUF3 found;
 
 void close_search(HDIR* search) {
@@ -47,7 +48,8 @@ BOOL co_isdir(const char* path) {
 BOOL co_mkdir(const char* path) {
   const auto call = kTrace.enter();
   const char* end = util::find_char(path, '\\');
-  if (text::contains(path, ":\\")) end = util::find_char(util::next_char(end), '\\');  // the root's
+  // Behind a drive, the first backslash is the root's.
+  if (text::contains(path, ":\\")) end = util::find_char(util::next_char(end), '\\');
 
   for (; *end != '\0'; end = util::find_char(end + 1, '\\')) {
     const std::string level(path, end);

@@ -1,5 +1,6 @@
 #include "kvxutil/lists.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "kvxtrace.h"
@@ -127,9 +128,9 @@ CO_LIST_ITEM* list_circular_find(CO_LIST* list, CO_LIST_ITEM* start, i32 offset,
                                  const void* key) {
   if (!list) return nullptr;
   list->cursor = start;
-  for (i32 compared = 0; compared < list->count; ++compared) {
+  for (i32 left = std::max(list->count, 1); left > 0; --left) {
     if (!list->cursor) list->cursor = list->first;
-    if (has_key(list->cursor, offset, length, key)) return list->cursor;
+    if (!list->cursor || has_key(list->cursor, offset, length, key)) return list->cursor;
     list->cursor = list->cursor->next;
   }
   return nullptr;

@@ -9,10 +9,8 @@ namespace {
 constexpr Tracer kTrace("utfunc.obj");
 
 constexpr int kRetries = 100;
-constexpr u32 kRetryPause = 50;
+constexpr u32 kRetryPause = 50;  // in milliseconds
 constexpr u32 kInternalErrorMessage = 2050;
-
-u16 low_half(MPARAM value) { return static_cast<u16>(value); }
 
 }  // namespace
 
@@ -31,10 +29,10 @@ bool util::post_with_retries(const Tracer& trace, const QMSG& message, u32 line)
 
 BOOL co_post_message(HWND window, u32 message, MPARAM mp1, MPARAM mp2) {
   const auto call = kTrace.enter();
-  return util::post_with_retries(kTrace, {window, low_half(message), low_half(mp1), mp2});
+  return util::post_with_retries(kTrace, {window, SHORT1FROMMP(message), SHORT1FROMMP(mp1), mp2});
 }
 
 MRESULT co_send_message(HWND window, u32 message, MPARAM mp1, MPARAM mp2) {
   const auto call = kTrace.enter();
-  return window == 0 ? 1 : WinSendMsg(window, low_half(message), low_half(mp1), mp2);
+  return window == 0 ? 1 : WinSendMsg(window, SHORT1FROMMP(message), SHORT1FROMMP(mp1), mp2);
 }

@@ -28,6 +28,7 @@ struct FRM_SLOT {
   std::atomic<HWND> frame;  // 0 in a free slot
   std::atomic<HWND> notify;
   std::atomic<HMQ> queue;  // a frame that has ended no longer tells where its hooks are
+  std::atomic<bool> filled;
 };
 
 struct Mirrors {
@@ -91,9 +92,11 @@ bool take_registration(HWND frame, HWND notify) {
     return false;
   }
   if (slot->marker == 0) {
+    slot->filled = false;
     slot->queue = WinQueryWindowULong(frame, QWL_HMQ);
     slot->notify = notify;
     if (mirrors()->marker_mode != FRM_NO_MARKER) slot->marker = util::frm_add_marker(frame);
+    slot->filled = true;
   }
   return true;
 }
@@ -129,13 +132,14 @@ BOOL FrmStopMirror(HWND frame) {
     kTrace.error().note("No hwnd");
     return FALSE;
   }
-  WinSendMsg(frame, WM_NULL, 0, 0);  // the frame's thread may still be filling the slot
+  if (!slot->filled) WinSendMsg(frame, WM_NULL, 0, 0);  // waits until the frame's thread is done
   if (slot->marker != 0) util::frm_remove_marker(frame, slot->marker);
 
   const HMODULE module = this_module();
   WinReleaseHook(slot->queue, HK_INPUT, module, kInputHook);
   WinReleaseHook(slot->queue, HK_DESTROYWINDOW, module, kDestroyHook);
 
+  slot->filled = false;
   slot->marker = 0;
   slot->notify = 0;
   slot->queue = 0;

@@ -39,6 +39,7 @@ class Frame : public kit::TopAppWindow {
       case kCountCommands: return commands_;
       case kClickMarker: support::click(*markers.at(0)); return 0;
       case kClickClose: support::close(Handle()); return 0;
+      case kHang: test.send(); return test.receive();
       default: return frames.erase(Handle());
     }
   }

@@ -12,4 +12,5 @@ enum Order : u32 {
   kCountCommands,  // the system commands and unknown messages that have reached the frame
   kClickClose,
   kDestroy,
+  kHang,  // answers, then reads its queue no more
 };

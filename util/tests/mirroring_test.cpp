@@ -105,6 +105,13 @@ TEST_F(Mirroring, AFrameWithoutAMarkerGoesToTheLastWatcher) {
   }
 }
 
+TEST_F(Mirroring, StoppingDoesNotWaitForAFrameWithoutAMarker) {
+  FrmRegister(FRM_NO_MARKER);
+  mirror(frame, watcher.handle());
+  order(frame, kHang);
+  EXPECT_TRUE(FrmStopMirror(frame));
+}
+
 TEST_F(Mirroring, TheTableHoldsTwentyFrames) {
   for (int n = 0; n < 20; ++n) {
     EXPECT_EQ(mirror(order(frame, kOpenFrame, kit::FCF_MINBUTTON), watcher.handle()), 1);

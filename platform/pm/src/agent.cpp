@@ -33,8 +33,9 @@ bool run(const char* request, int input, int output) {
   std::string program = program_path();
   char* const arguments[] = {program.data(), const_cast<char*>(request), nullptr};
   pid_t process = 0;
-  if (posix_spawn(&process, program.c_str(), &files, nullptr, arguments, environ) != 0)
+  if (posix_spawn(&process, program.c_str(), &files, nullptr, arguments, environ) != 0) {
     return false;
+  }
   int status = -1;
   while (waitpid(process, &status, 0) < 0 && errno == EINTR) continue;
   return status == 0;

@@ -30,8 +30,7 @@ bool is_open() { return opened_here || fail(PMERR_CLIPBOARD_NOT_OPEN); }
 
 std::optional<std::string> ask(const char* request, std::string_view input = {}) {
   std::optional<std::string> answer = agent::ask(request, input);
-  if (!answer) WinSetLastError(PMERR_CLIPBOARD_UNREACHABLE);
-  return answer;
+  return answer ? answer : fail<std::optional<std::string>>(PMERR_NO_DISPLAY);
 }
 
 // What the user copied in one of our own windows is served by the display's thread, which cannot
@@ -75,9 +74,8 @@ bool put_bitmap(HBITMAP bitmap) {
 }  // namespace pm
 
 bool WinOpenClipbrd() {
-  if (qEnvironmentVariableIsEmpty("DISPLAY") || pm::turn() == nullptr) {
-    return pm::fail(PMERR_CLIPBOARD_UNREACHABLE);
-  }
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) return pm::fail(PMERR_NO_DISPLAY);
+  if (pm::turn() == nullptr) return pm::fail(PMERR_NO_RESOURCES);
   if (pm::opened_here || Dos16SemRequest(pm::turn(), pm::kTurnTimeout) != NO_ERROR) {
     return pm::fail(PMERR_CLIPBOARD_BUSY);
   }

@@ -8,11 +8,9 @@
 #include "host/dialog.h"
 #include "host/display.h"
 #include "host/frame.h"
-#include "registry.h"
+#include "last_error.h"
 
 namespace {
-
-using pm::fail;
 
 constexpr i32 kUsualTitleBarHeight = 22;
 constexpr u32 kAlarmHertz = 880;
@@ -57,18 +55,18 @@ bool is_system_pointer(u32 which) { return which == SPTR_ARROW || which == SPTR_
 
 // A system pointer's handle is its number.
 HPOINTER WinQuerySysPointer(HWND /*desktop*/, u32 which) {
-  return is_system_pointer(which) ? which : fail<HPOINTER>(PMERR_INVALID_PARM);
+  return is_system_pointer(which) ? which : pm::fail<HPOINTER>(PMERR_INVALID_PARM);
 }
 
 bool WinSetPointer(HWND /*desktop*/, HPOINTER pointer) {
-  if (!is_system_pointer(pointer)) return fail(PMERR_INVALID_HPTR);
-  if (!host::on_display_thread()) return fail(PMERR_NO_DISPLAY);
+  if (!is_system_pointer(pointer)) return pm::fail(PMERR_INVALID_HPTR);
+  if (!host::on_display_thread()) return pm::fail(PMERR_NO_DISPLAY);
   desktop_pointer().set_waiting(pointer == SPTR_WAIT);
   return true;
 }
 
 bool WinShowPointer(HWND /*desktop*/, bool show) {
-  if (!host::on_display_thread()) return fail(PMERR_NO_DISPLAY);
+  if (!host::on_display_thread()) return pm::fail(PMERR_NO_DISPLAY);
   desktop_pointer().show(show);
   return true;
 }
@@ -80,7 +78,7 @@ i32 WinQuerySysValue(HWND /*desktop*/, u32 which) {
       return host::on_display_thread()
                  ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight)
                  : kUsualTitleBarHeight;
-    default: return fail<i32>(PMERR_INVALID_PARM);
+    default: return pm::fail<i32>(PMERR_INVALID_PARM);
   }
 }
 
@@ -90,22 +88,22 @@ bool WinAlarm(HWND /*desktop*/, u32 /*type*/) {
 }
 
 bool WinSetProgramIcon(const ImageResource& icon) {
-  if (!host::on_display_thread()) return fail(PMERR_NO_DISPLAY);
+  if (!host::on_display_thread()) return pm::fail(PMERR_NO_DISPLAY);
   const QPixmap picture = host::to_pixmap(icon);
-  if (picture.isNull()) return fail(PMERR_INVALID_PARM);
+  if (picture.isNull()) return pm::fail(PMERR_INVALID_PARM);
   QApplication::setWindowIcon(picture);
   return true;
 }
 
 HWND WinQueryOwner(HWND dialog) {
   const auto* found = dynamic_cast<host::Dialog*>(host::Frame::find(dialog));
-  if (found == nullptr) return fail<HWND>(PMERR_INVALID_HWND);
+  if (found == nullptr) return pm::fail<HWND>(PMERR_INVALID_HWND);
   return found->owner() != nullptr ? found->owner()->handle() : 0;
 }
 
 bool WinChangeSwitchEntry(HWND frame, const char* title) {
   host::Frame* found = host::Frame::find(frame);
-  if (found == nullptr) return fail(PMERR_INVALID_HWND);
+  if (found == nullptr) return pm::fail(PMERR_INVALID_HWND);
   found->setWindowIconText(host::to_qstring(title));
   return true;
 }

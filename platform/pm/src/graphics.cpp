@@ -1,16 +1,17 @@
+#include "pm/graphics.h"
+
 #include "graphics_tables.h"
 #include "last_error.h"
-#include "pm/hooks.h"
 
 namespace pm {
 
 HandleTable<PresentationSpace>& presentation_spaces() {
-  static auto& table = *new HandleTable<PresentationSpace>(PMERR_INV_HPS);
+  static auto& table = *new HandleTable<PresentationSpace>(PMERR_INVALID_HPS);
   return table;
 }
 
 HandleTable<QImage>& bitmaps() {
-  static auto& table = *new HandleTable<QImage>(PMERR_INV_HBITMAP);
+  static auto& table = *new HandleTable<QImage>(PMERR_INVALID_HBITMAP);
   return table;
 }
 
@@ -25,9 +26,9 @@ HPS WinGetPS(HWND window) {
 bool WinReleasePS(HPS space) { return GpiDestroyPS(space); }
 
 HBITMAP GpiCreateBitmap(u32 width, std::span<const u32> pels) {
-  if (width == 0 || pels.size() % width != 0) return pm::fail<HBITMAP>(PMERR_INV_LENGTH_OR_COUNT);
+  if (width == 0 || pels.size() % width != 0) return pm::fail<HBITMAP>(PMERR_INVALID_PARM);
   QImage image(width, pels.size() / width, QImage::Format_RGB32);
-  if (image.isNull()) return pm::fail<HBITMAP>(PMERR_INV_LENGTH_OR_COUNT);
+  if (image.isNull()) return pm::fail<HBITMAP>(PMERR_INVALID_PARM);
   for (std::size_t at = 0; at < pels.size(); ++at) {
     image.setPixel(at % width, image.height() - 1 - at / width, pels[at]);
   }

@@ -9,7 +9,8 @@
 
 namespace pm {
 
-// A process's objects of one kind, for any thread. A handle is never 0 and never used again.
+// A process's objects of one kind, for any thread; those that other processes must find lie in a
+// SlotTable. A handle is never 0 and never used again.
 template <typename Object>
 class HandleTable {
  public:

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -11,6 +10,7 @@
 
 #include "base/text.h"
 #include "cp/programs.h"
+#include "last_error.h"
 #include "queues.h"
 #include "registry.h"
 
@@ -35,28 +35,19 @@ std::optional<Hook> describe(HMQ queue, HookType type, HMODULE module, const cha
 }
 
 Hook* find_same(Registry& all, const Hook& wanted) {
-  auto* const found = std::find_if(all.hooks.begin(), all.hooks.end(), [&](const Hook& each) {
-    return each.handle != 0 && each.queue == wanted.queue && each.type == wanted.type &&
+  return all.hooks.find_if([&](const Hook& each) {
+    return each.queue == wanted.queue && each.type == wanted.type &&
            std::string_view(each.library) == wanted.library &&
            std::string_view(each.procedure) == wanted.procedure;
   });
-  return found != all.hooks.end() ? found : nullptr;
-}
-
-bool queue_lives(Registry& all, HMQ handle) {
-  const Queue* queue = all.queues.find(handle);
-  return queue != nullptr && cp::process_lives(queue->process);
 }
 
 // Copies, because a hook may take its time, and may set or release hooks itself.
 std::vector<Hook> own_hooks(HookType type) {
-  std::vector<Hook> hooks;
-  if (this_queue() == 0) return hooks;
+  if (this_queue() == 0) return {};
   const std::scoped_lock lock(registry()->lock);
-  for (const Hook& hook : registry()->hooks) {
-    if (hook.handle != 0 && hook.queue == this_queue() && hook.type == type) hooks.push_back(hook);
-  }
-  return hooks;
+  return registry()->hooks.copy_if(
+      [type](const Hook& each) { return each.queue == this_queue() && each.type == type; });
 }
 
 // Null when the library has gone. Once loaded it stays.
@@ -74,43 +65,32 @@ Procedure* load(const Hook& hook) {
 bool run_input_hooks(QMSG* message) {
   for (const Hook& hook : own_hooks(HK_INPUT)) {
     auto* const procedure = load<InputHook>(hook);
-    if (procedure != nullptr && procedure(hook.anchor, message, TRUE) != FALSE) return true;
+    if (procedure != nullptr && procedure(this_anchor(), message, TRUE) != FALSE) return true;
   }
   return false;
 }
 
 void run_destroy_hooks(HWND window) {
   for (const Hook& hook : own_hooks(HK_DESTROYWINDOW)) {
-    if (auto* const procedure = load<DestroyWindowHook>(hook)) procedure(hook.anchor, window, 0);
+    if (auto* const procedure = load<DestroyWindowHook>(hook)) procedure(this_anchor(), window, 0);
   }
 }
 
 }  // namespace pm
 
-using pm::fail;
-
-u32 WinQueryWindowULong(HWND window, WindowWord /*which*/) {
-  pm::Registry* all = pm::registry();
-  if (all == nullptr) return fail<u32>(PMERR_NO_RESOURCES);
-  const std::scoped_lock lock(all->lock);
-  const pm::Queue* queue = all->queue_of(window);
-  return queue != nullptr ? queue->handle : fail<u32>(PMERR_INVALID_HWND);
-}
-
 bool WinSetHook(HMQ queue, HookType type, HMODULE module, const char* procedure) {
   std::optional<pm::Hook> wanted = pm::describe(queue, type, module, procedure);
-  if (!wanted) return fail(PMERR_INVALID_PARM);
+  if (!wanted) return pm::fail(PMERR_INVALID_PARM);
   pm::Registry* all = pm::registry();
-  if (all == nullptr) return fail(PMERR_NO_RESOURCES);
+  if (all == nullptr) return false;
 
   const std::scoped_lock lock(all->lock);
-  if (!pm::queue_lives(*all, queue)) return fail(PMERR_INVALID_HMQ);
+  if (all->live_queue(queue) == nullptr) return pm::fail(PMERR_INVALID_HMQ);
   pm::Hook* hook = pm::find_same(*all, *wanted);
   if (hook == nullptr) {
-    hook = all->hooks.add([all](const pm::Hook& old) { return !pm::queue_lives(*all, old.queue); });
-    if (hook == nullptr) return fail(PMERR_NO_RESOURCES);
+    hook = all->hooks.add([all](const pm::Hook& old) { return !all->live_queue(old.queue); });
+    if (hook == nullptr) return pm::fail(PMERR_NO_RESOURCES);
     wanted->handle = hook->handle;
-    wanted->anchor = all->queues.find(queue)->anchor;
     *hook = *wanted;
   }
   ++hook->uses;
@@ -119,12 +99,13 @@ bool WinSetHook(HMQ queue, HookType type, HMODULE module, const char* procedure)
 
 bool WinReleaseHook(HMQ queue, HookType type, HMODULE module, const char* procedure) {
   const std::optional<pm::Hook> wanted = pm::describe(queue, type, module, procedure);
+  if (!wanted) return pm::fail(PMERR_INVALID_PARM);
   pm::Registry* all = pm::registry();
-  if (!wanted || all == nullptr) return fail(PMERR_INVALID_PARM);
+  if (all == nullptr) return false;
 
   const std::scoped_lock lock(all->lock);
   pm::Hook* hook = pm::find_same(*all, *wanted);
-  if (hook == nullptr) return fail(PMERR_INVALID_PARM);
+  if (hook == nullptr) return pm::fail(PMERR_INVALID_PARM);
   if (--hook->uses == 0) all->hooks.remove(hook->handle);
   return true;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "profile/profile.h"
+#include "pm/errors.h"
 
 namespace pm {
 
-// Sets the last error and gives the caller's result for a failure: false, or 0.
+// Sets the last error and gives the caller's result for a failure: false, 0, null or nothing.
 template <typename Result = bool>
 Result fail(u32 error) {
   WinSetLastError(error);

@@ -8,6 +8,7 @@
 #include "base/text.h"
 #include "desktop_entry.h"
 #include "host/root.h"
+#include "last_error.h"
 #include "pm/desktop.h"
 #include "root_files.h"
 
@@ -193,8 +194,10 @@ HOBJECT create_object(std::string_view object_class, Settings settings, const ch
 
 HOBJECT WinCreateObject(const char* object_class, const char* title, const char* setup,
                         const char* location, u32 flags) {
-  if (host::root().empty() || *title == '\0') return 0;
+  if (host::root().empty()) return pm::fail<HOBJECT>(PMERR_NO_RESOURCES);
+  if (*title == '\0') return pm::fail<HOBJECT>(PMERR_INVALID_PARM);
   pm::Settings settings = pm::parse_setup(setup);
   settings["TITLE"] = title;
-  return pm::create_object(object_class, std::move(settings), location, flags);
+  const HOBJECT object = pm::create_object(object_class, std::move(settings), location, flags);
+  return object != 0 ? object : pm::fail<HOBJECT>(PMERR_OBJECT_NOT_CREATED);
 }

@@ -35,7 +35,7 @@ struct Printer {
 };
 
 HandleTable<Printer>& printers() {
-  static auto& table = *new HandleTable<Printer>(PMERR_INV_HDC);
+  static auto& table = *new HandleTable<Printer>(PMERR_INVALID_HDC);
   return table;
 }
 
@@ -45,9 +45,9 @@ bool is_sound(const DRIVDATA& paper) {
 }
 
 bool can_open(const DEVOPENSTRUC& request) {
-  if (text::upper(request.pszLogAddress) != kQueue) return fail(PMERR_INV_LOGICAL_ADDRESS);
-  if (request.pszDriverName != kDriver) return fail(PMERR_INV_DRIVER_NAME);
-  return request.pdriv == nullptr || is_sound(*request.pdriv) || fail(PMERR_INV_DRIVER_DATA);
+  if (text::upper(request.pszLogAddress) != kQueue) return fail(PMERR_INVALID_QUEUE_NAME);
+  if (request.pszDriverName != kDriver) return fail(PMERR_INVALID_DRIVER_NAME);
+  return request.pdriv == nullptr || is_sound(*request.pdriv) || fail(PMERR_INVALID_DRIVER_DATA);
 }
 
 bool carry_out(Printer* printer, u32 escape, const char* name) {
@@ -60,8 +60,8 @@ bool carry_out(Printer* printer, u32 escape, const char* name) {
     printer->job->end_page();
     return true;
   }
-  if (escape != DEVESC_ENDDOC) return fail(PMERR_INV_ESC_CODE);
-  return std::exchange(printer->job, std::nullopt)->spool() || fail(PMERR_SPL_CANNOT_OPEN_FILE);
+  if (escape != DEVESC_ENDDOC) return fail(PMERR_INVALID_PARM);
+  return std::exchange(printer->job, std::nullopt)->spool() || fail(PMERR_JOB_NOT_SPOOLED);
 }
 
 bool draw(HPS handle, std::optional<POINTL> start, i32 count, const char* characters) {
@@ -69,7 +69,7 @@ bool draw(HPS handle, std::optional<POINTL> start, i32 count, const char* charac
   const auto printer = space ? printers().find(space->device) : nullptr;
   if (!printer) return false;
   if (!printer->job) return fail(PMERR_STARTDOC_NOT_ISSUED);
-  if (count < 0 || (count > 0 && characters == nullptr)) return fail(PMERR_INV_LENGTH_OR_COUNT);
+  if (count < 0 || (count > 0 && characters == nullptr)) return fail(PMERR_INVALID_PARM);
 
   const POINTL at = start.value_or(space->position);
   printer->job->draw(at, std::string_view(characters, count));
@@ -113,7 +113,7 @@ bool DevQueryCaps(HDC device, u32 capability, i32* value) {
     case CAPS_HEIGHT: *value = printer->paper.cy; return true;
     case CAPS_WIDTH_IN_CHARS: *value = printer->paper.cx / pm::agent::kCellWidth; return true;
     case CAPS_GRAPHICS_CHAR_HEIGHT: *value = pm::agent::kCellHeight; return true;
-    default: return pm::fail(PMERR_INV_OR_INCOMPAT_OPTIONS);
+    default: return pm::fail(PMERR_INVALID_PARM);
   }
 }
 

@@ -8,6 +8,7 @@
 namespace pm {
 
 // 0 when the thread has none.
+HAB this_anchor();
 HMQ this_queue();
 
 // The oldest posted message.

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "host/sync.h"
-#include "last_error.h"
 #include "pm/hooks.h"
 #include "pm/messages.h"
 #include "slot_table.h"
@@ -17,7 +16,6 @@ struct Queue {
 
   HMQ handle;
   cp::ProcessKey process;
-  HAB anchor;  // of its thread
   u32 size;
 
   // A ring. Each change ends in one store, so a process may die at any point.
@@ -50,7 +48,6 @@ struct Sending {
 struct Hook {
   u32 handle;
   HMQ queue;
-  HAB anchor;  // of the queue's thread
   HookType type;
   u32 uses;
   char library[1024];  // a host path
@@ -59,7 +56,9 @@ struct Hook {
 
 // Every use needs the lock.
 struct Registry {
-  // Null when the window is gone, or its queue, or its process.
+  // Null when the queue is gone, or its process.
+  Queue* live_queue(HMQ handle);
+  // Null also when the window is gone.
   Queue* queue_of(HWND window);
 
   host::SharedLock lock;
@@ -70,7 +69,7 @@ struct Registry {
   SlotTable<Hook, 128> hooks;
 };
 
-// Null when the root cannot be used; never in a process that has a queue.
+// Null, with the last error set, when the root cannot be used; never in a process that has a queue.
 Registry* registry();
 
 // Gives up the registry's lock, which the queue's thread needs at once, and makes that thread look

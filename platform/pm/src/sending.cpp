@@ -1,9 +1,9 @@
 // Messages whose sender waits for the answer.
 
-#include <algorithm>
 #include <mutex>
 
 #include "host/window.h"
+#include "last_error.h"
 #include "queues.h"
 #include "registry.h"
 
@@ -56,10 +56,10 @@ bool serve_sent_message() {
   if (this_queue() == 0) return false;
   Registry& all = *registry();
   std::unique_lock lock(all.lock);
-  auto* const waiting = std::find_if(all.sendings.begin(), all.sendings.end(), [](auto& each) {
-    return each.handle != 0 && each.queue == this_queue() && each.state == Sending::State::kWaiting;
+  Sending* waiting = all.sendings.find_if([](const Sending& each) {
+    return each.queue == this_queue() && each.state == Sending::State::kWaiting;
   });
-  if (waiting == all.sendings.end()) return false;
+  if (waiting == nullptr) return false;
   waiting->state = Sending::State::kBeingServed;
   const Sending served = *waiting;
 
@@ -80,6 +80,5 @@ bool serve_sent_message() {
 
 MRESULT WinSendMsg(HWND window, u32 message, MPARAM mp1, MPARAM mp2) {
   pm::Registry* all = pm::registry();
-  if (all == nullptr) return pm::fail<MRESULT>(PMERR_NO_RESOURCES);
-  return pm::send(*all, {window, message, mp1, mp2});
+  return all != nullptr ? pm::send(*all, {window, message, mp1, mp2}) : 0;
 }

@@ -3,20 +3,39 @@
 #include <array>
 #include <chrono>
 #include <new>
+#include <vector>
 
 #include "base/types.h"
 
 namespace pm {
 
-// A table for shared memory, of entries with a `handle` field, 0 in a free one. A handle is a
-// serial number and a slot, so one that is stale names no newer entry, and none is less than
-// kSlots.
+// The root's objects of one kind, in shared memory; a process's own lie in a HandleTable. An entry
+// has a `handle` field, 0 when it is free. A handle is a serial number and a slot, so one that is
+// stale names no newer entry, and none is less than kSlots.
 template <typename Entry, u32 kSlots>
 class SlotTable {
  public:
   Entry* find(u32 handle) {
     Entry& entry = entries_[handle % kSlots];
     return handle != 0 && entry.handle == handle ? &entry : nullptr;
+  }
+
+  // The first entry that matches, or null.
+  template <typename Predicate>
+  Entry* find_if(Predicate matches) {
+    for (Entry& entry : entries_) {
+      if (entry.handle != 0 && matches(entry)) return &entry;
+    }
+    return nullptr;
+  }
+
+  template <typename Predicate>
+  std::vector<Entry> copy_if(Predicate matches) const {
+    std::vector<Entry> copies;
+    for (const Entry& entry : entries_) {
+      if (entry.handle != 0 && matches(entry)) copies.push_back(entry);
+    }
+    return copies;
   }
 
   // A new entry in a slot that is free or whose entry is abandoned; null when there is none.
@@ -34,10 +53,6 @@ class SlotTable {
   void remove(u32 handle) {
     if (Entry* entry = find(handle)) entry->handle = 0;
   }
-
-  // Free entries included.
-  auto begin() { return entries_.begin(); }
-  auto end() { return entries_.end(); }
 
  private:
   static constexpr u32 kLastSerial = 0x7FFFFFFF / kSlots - 1;

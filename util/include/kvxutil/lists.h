@@ -90,7 +90,7 @@ i32 co_list_copy(CO_LIST* destination, CO_LIST* source, CO_POOL* pool, i32 size)
 // ---- Pools.
 
 // The size is raised to hold the links and to keep them aligned. The count is lowered so that a
-// block stays below a megabyte.
+// block stays below a megabyte; a size that leaves no item, or a count or size of 0, is a bad size.
 u32 pool_initialise(CO_POOL* pool, i32 count, i32 size);
 
 // The item that has been free longest, zero-filled. Null when the pool can grow no more.

@@ -52,7 +52,7 @@ i32 co_strncpy(char* destination, const char* source, u16 size);
 BOOL co_init_dbcs(HAB anchor, u32 lead_bytes[CO_LEAD_BYTE_ENTRIES], BOOL* dbcs,
                   COUNTRYCODE* country, HAB* anchor_out);
 
-// Character `index`, counted from 0, with its first byte in the high half.
+// Character `index`, counted from 0, with its first byte in the high half; 0 beyond the end.
 u16 co_get_nth_char(const char* string, u32 index);
 
 }  // extern "C"

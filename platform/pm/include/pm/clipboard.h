@@ -1,18 +1,11 @@
-// The host's clipboard. Any thread may use it, and what is put there outlives the program. A call
-// that fails gives 0 or false and sets the thread's last error.
+// The host's clipboard. Any thread may use it, and what is put there outlives the program.
 #pragma once
 
 #include <cstdint>
 
-#include "base/types.h"
+#include "pm/errors.h"
 
 enum : u32 { CF_TEXT = 1, CF_BITMAP = 2 };
-
-enum : u32 {
-  PMERR_CLIPBOARD_BUSY = 0x1401,
-  PMERR_CLIPBOARD_NOT_OPEN = 0x1402,
-  PMERR_CLIPBOARD_UNREACHABLE = 0x1403,  // there is no display
-};
 
 // One thread of the root has the clipboard open at a time, until it closes it or ends. Opening
 // waits a moment for its turn. The other calls are for that thread only.

@@ -1,4 +1,5 @@
-// What belongs to no window of the program: message boxes, the pointer, system values.
+// Message boxes, the pointer, system values, what the desktop shows of a program, and the walk over
+// double-byte text.
 #pragma once
 
 #include "cp/system.h"

@@ -1,5 +1,4 @@
-// Presentation spaces and bitmaps. Their handles belong to the process, and they need no display. A
-// call that fails gives 0 or false and sets the thread's last error.
+// Presentation spaces and bitmaps. Their handles belong to the process, and they need no display.
 #pragma once
 
 #include <span>
@@ -10,13 +9,6 @@
 using HDC = u32;
 using HPS = u32;
 using HBITMAP = u32;
-
-enum : u32 {
-  PMERR_INV_HBITMAP = 0x207B,
-  PMERR_INV_HDC = 0x207C,
-  PMERR_INV_HPS = 0x207F,
-  PMERR_INV_LENGTH_OR_COUNT = 0x2092,
-};
 
 // In pels from the lower left corner.
 struct POINTL {
@@ -32,7 +24,8 @@ bool GpiDestroyPS(HPS space);
 HPS WinGetPS(HWND window);
 bool WinReleasePS(HPS space);
 
-// `pels` holds whole rows of `width` colours 0xRRGGBB, the lowest row first.
+// A picture of the program's own, as for the clipboard. `pels` holds whole rows of `width` colours
+// 0xRRGGBB, the lowest row first.
 HBITMAP GpiCreateBitmap(u32 width, std::span<const u32> pels);
 
 // A picture of a module's table, stretched to the size given.

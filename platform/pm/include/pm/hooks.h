@@ -4,10 +4,6 @@
 
 #include "pm/messages.h"
 
-// The one window word is the handle of the window's queue. 0 when the window is gone.
-enum WindowWord : u32 { QWL_HMQ };
-u32 WinQueryWindowULong(HWND window, WindowWord which);
-
 enum HookType : u32 { HK_INPUT, HK_DESTROYWINDOW };
 
 // Sees each posted message as it is removed from the queue, and gives TRUE to swallow it.

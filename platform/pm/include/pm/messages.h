@@ -1,10 +1,10 @@
-// Anchor blocks, message queues and messages. A call that fails sets the thread's last error.
+// Anchor blocks, message queues and messages.
 #pragma once
 
 #include <cstdint>
 
 #include "base/types.h"
-#include "profile/profile.h"  // WinGetLastError
+#include "pm/errors.h"
 
 using HAB = u32;
 using HMQ = u32;
@@ -37,18 +37,6 @@ constexpr u32 SC_CLOSE = 0x8004;
 enum : u32 { CMDSRC_PUSHBUTTON = 1, CMDSRC_ACCELERATOR = 3 };
 enum : u32 { LN_SELECT = 1, LN_ENTER = 5 };
 
-// Last errors.
-enum : u32 {
-  PMERR_INVALID_HWND = 0x1001,
-  PMERR_INVALID_HMQ = 0x1002,
-  PMERR_INVALID_HAB = 0x1003,
-  PMERR_INVALID_HPTR = 0x1004,
-  PMERR_NO_DISPLAY = 0x1010,  // or the caller is not the thread that shows windows
-  PMERR_QUEUE_EXISTS = 0x1011,
-  PMERR_QUEUE_FULL = 0x1012,
-  PMERR_NO_RESOURCES = 0x1013,
-};
-
 // Two 16-bit values in one parameter.
 constexpr MPARAM MPFROM2SHORT(u32 low, u32 high) { return (low & 0xFFFF) | high << 16; }
 constexpr u16 SHORT1FROMMP(MPARAM parameter) { return static_cast<u16>(parameter); }
@@ -70,6 +58,10 @@ bool WinTerminate(HAB anchor);
 // there is no display it says so in one line on the standard error and gives 0.
 HMQ WinCreateMsgQueue(HAB anchor, u32 size);
 bool WinDestroyMsgQueue(HMQ queue);
+
+// The one window word is the handle of the window's queue. 0 when the window is gone.
+enum WindowWord : u32 { QWL_HMQ };
+u32 WinQueryWindowULong(HWND window, WindowWord which);
 
 // Any thread of any process may post; it fails when the window is gone or its queue is full. Posted
 // messages are handled by whichever loop runs on the window's thread, modal loops included.

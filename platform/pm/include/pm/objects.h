@@ -1,7 +1,7 @@
 // Objects on the desktop: folders, programs and shadows of programs. They need no display.
 #pragma once
 
-#include "base/types.h"
+#include "pm/errors.h"
 
 using HOBJECT = u32;
 

@@ -1,6 +1,5 @@
 // The spooler and its device contexts. There is one queue, PDF; each of its jobs becomes a file in
-// the root's spool/. Any thread may print, with or without a display. The Dev and Gpi calls set the
-// thread's last error when they fail.
+// the root's spool/. Any thread may print, with or without a display.
 #pragma once
 
 #include "cp/errors.h"
@@ -24,16 +23,6 @@ enum : APIRET { NERR_BufTooSmall = 2123, NERR_QNotFound = 2150 };
 
 // *needed is the size of the whole answer, also when `size` is less.
 APIRET SplQueryQueue(const char* queue, PRQINFO3* buffer, u32 size, u32* needed);
-
-enum : u32 {
-  PMERR_INV_DRIVER_DATA = 0x2067,
-  PMERR_INV_DRIVER_NAME = 0x2068,
-  PMERR_INV_ESC_CODE = 0x206D,
-  PMERR_INV_LOGICAL_ADDRESS = 0x2097,
-  PMERR_INV_OR_INCOMPAT_OPTIONS = 0x20A9,
-  PMERR_STARTDOC_NOT_ISSUED = 0x2104,
-  PMERR_SPL_CANNOT_OPEN_FILE = 0x4012,
-};
 
 struct DEVOPENSTRUC {
   const char* pszLogAddress;  // the queue
