@@ -128,6 +128,7 @@ CO_LIST_ITEM* list_circular_find(CO_LIST* list, CO_LIST_ITEM* start, i32 offset,
                                  const void* key) {
   if (!list) return nullptr;
   list->cursor = start;
+  // The start item is compared whatever the count says.
   for (i32 left = std::max(list->count, 1); left > 0; --left) {
     if (!list->cursor) list->cursor = list->first;
     if (!list->cursor || has_key(list->cursor, offset, length, key)) return list->cursor;
