@@ -38,6 +38,7 @@ constexpr auto kLongestWaitAfterFault = 10s;
 constexpr u32 kExit = NSIG;
 
 struct ExitList {
+  const pid_t process = getpid();
   host::SharedLock lock;
   std::multimap<u32, PFNEXITLIST> routines;  // by order
   bool armed = false;
@@ -115,7 +116,14 @@ void* await_signal(void* argument) {
 }
 
 void on_termination(int signal, siginfo_t* /*details*/, void* /*context*/) {
-  if (ExitList* list = exit_list) begin_ending(*list, signal);
+  ExitList* list = exit_list;
+  if (list != nullptr && list->process == getpid()) {
+    begin_ending(*list, signal);
+    return;
+  }
+  // A child that has only just been forked has no helper thread to wake.
+  restore_signals();
+  raise(signal);
 }
 
 void on_fault(int signal, siginfo_t* details, void* /*context*/) {

@@ -69,7 +69,9 @@ bool is_system_call(std::uintptr_t address) {
 void locate_runtime_libraries() { dl_iterate_phdr(note_library, nullptr); }
 
 bool is_safe_point(const ucontext_t& interrupted) {
-  if (kSignalsAreHeldBack) return true;  // until a safe point
+  // The context is stale then. The thread is in one of the sanitizer's functions, which is safe
+  // unless the C library itself called it, as it does for a stream's first buffer.
+  if (kSignalsAreHeldBack) return true;
   const Registers at = registers_of(interrupted.uc_mcontext);
   const auto holds_it = [&](const Code& code) { return code.holds(at.counter); };
   if (std::none_of(std::begin(runtime_code), std::end(runtime_code), holds_it)) return true;

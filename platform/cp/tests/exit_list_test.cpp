@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <thread>
 
@@ -113,6 +114,16 @@ TEST(ExitLists, RespectTheProgramsOwnHandlers) {
   support::Process process(has_handlers_of_its_own);
   expect_routines(process, TC_TRAP);
   EXPECT_EQ(process.wait(), 5);
+}
+
+TEST(ExitLists, DoNotSwallowASignalToAChildThatIsBeingForked) {
+  pthread_atfork(nullptr, nullptr, [] { raise(SIGTERM); });  // runs before the layer's own hook
+  ASSERT_EQ(DosExitList(EXLST_ADD, [](u32) {}), NO_ERROR);
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status));
 }
 
 }  // namespace
