@@ -1,6 +1,7 @@
 // KVXOSSP, the shared-resource server. KVXOSS starts it for each cycle. It creates the locks and
 // event semaphores that clients ask for, so that these outlive the process that asked.
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -17,9 +18,9 @@ namespace {
 
 constexpr char kModule[] = "kvxossp.c";
 
-// How long, and how often, the server tries for a gate whose name is still taken.
-constexpr u32 kLongestGateWait = 5000;
-constexpr u32 kGateRetryPause = 20;
+// A gate whose name is still taken is tried for once more, after this pause.
+constexpr std::chrono::milliseconds kGateRetryPause{5000};
+constexpr u32 kPauseStep = 20;
 
 constexpr Priority kShutdownPriority{PRTYC_TIMECRITICAL, 31};
 
@@ -68,13 +69,20 @@ class Server {
   // server to compete with the next one's. Failing to get a gate does not stop the start-up.
   bool create_gate() {
     APIRET code = DosCreateEventSem(kGateName, &hevRunning_, true);
-    for (u32 waited = 0; code == ERROR_DUPLICATE_NAME && waited < kLongestGateWait;
-         waited += kGateRetryPause) {
-      DosSleep(kGateRetryPause);
-      if (u32 count = 0; DosQueryQueue(hqueOSSin_, &count) != NO_ERROR) return false;
+    if (code == ERROR_DUPLICATE_NAME) {
+      if (!pause_while_awaited()) return false;
       code = DosCreateEventSem(kGateName, &hevRunning_, true);
     }
     if (!succeeded(code)) beep();
+    return true;
+  }
+
+  bool pause_while_awaited() const {
+    const auto end = std::chrono::steady_clock::now() + kGateRetryPause;
+    while (std::chrono::steady_clock::now() < end) {
+      DosSleep(kPauseStep);
+      if (u32 count = 0; DosQueryQueue(hqueOSSin_, &count) != NO_ERROR) return false;
+    }
     return true;
   }
 
@@ -82,7 +90,7 @@ class Server {
     void* record = nullptr;
     const bool made =
         succeeded(DosAllocSharedMem(&p_OSS_base_, kServerMemoryName, kServerMemorySize)) &&
-        succeeded(DosSubSetMem(p_OSS_base_, DOSSUB_INIT | DOSSUB_SERIALIZE, kServerMemorySize)) &&
+        succeeded(DosSubSetMem(p_OSS_base_, DOSSUB_INIT, kServerMemorySize)) &&
         succeeded(DosSubAllocMem(p_OSS_base_, &handle_cell_, sizeof(HQUEUE))) &&
         succeeded(DosSubAllocMem(p_OSS_base_, &record, sizeof(sem_info_ds)));
     psem_info_ = static_cast<sem_info_ds*>(record);
@@ -153,8 +161,7 @@ class Server {
   sem_info_ds* psem_info_ = nullptr;
   HQUEUE hqueOSSout_ = 0;
   HQUEUE hqueOSSin_ = 0;
-  // The first client, until it has confirmed. Should it end before that, there is no cycle to
-  // serve.
+  // The first client, until it has confirmed. Should it end before, there is no cycle to serve.
   cp::ProcessKey starter_ = cp::kNoProcess;
 };
 

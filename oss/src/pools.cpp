@@ -9,19 +9,19 @@ namespace oss {
 
 CallResult create_pool(void** base, const char* name, u32 size) {
   const CallResult made = SYS(DosAllocSharedMem(base, name, size));
-  return made.failed() ? made : SYS(DosSubSetMem(*base, DOSSUB_INIT | DOSSUB_SERIALIZE, size));
+  return made.failed() ? made : SYS(DosSubSetMem(*base, DOSSUB_INIT, size));
 }
 
 CallResult join_pool(void** base, const char* name, u32 size) {
   const CallResult got = SYS(DosGetNamedSharedMem(base, name));
-  return got.failed() ? got : SYS(DosSubSetMem(*base, DOSSUB_SERIALIZE, size));
+  return got.failed() ? got : SYS(DosSubSetMem(*base, DOSSUB_JOIN, size));
 }
 
 CallResult join_pool_at(void** base, void* address, u32 size) {
   const CallResult got = SYS(DosGetSharedMem(address));
   if (got.failed()) return got;
   *base = address;
-  return SYS(DosSubSetMem(address, DOSSUB_SERIALIZE, size));
+  return SYS(DosSubSetMem(address, DOSSUB_JOIN, size));
 }
 
 CallResult leave_pool(void** base) {

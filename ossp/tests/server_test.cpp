@@ -52,7 +52,7 @@ class Session {
     DosCloseQueue(handshakes_);
 
     void* name = nullptr;
-    EXPECT_EQ(DosSubSetMem(memory_, DOSSUB_SERIALIZE, kServerMemorySize), NO_ERROR);
+    EXPECT_EQ(DosSubSetMem(memory_, DOSSUB_JOIN, kServerMemorySize), NO_ERROR);
     EXPECT_EQ(DosSubAllocMem(memory_, &name, sizeof kReplyQueueName), NO_ERROR);
     send({OSS_NEW_PROCESS, 4, std::memcpy(name, kReplyQueueName, sizeof kReplyQueueName)});
   }

@@ -91,12 +91,12 @@ std::size_t pool_room_size(u32 object_size) {
 
 using namespace cp;
 
-APIRET DosSubSetMem(void* base, u32 flags, u32 size) {
+APIRET DosSubSetMem(void* base, PoolAccess access, u32 size) {
   const ObjectTable table;
   const std::optional<MemoryObject> object = accessible_memory(base);
   if (!object || size < kUnit || size > object->size) return ERROR_INVALID_PARAMETER;
   Pool& pool = *static_cast<Pool*>(object->pool_room);
-  if ((flags & DOSSUB_INIT) != 0) {
+  if (access == DOSSUB_INIT) {
     pool.make(size);
   } else if (pool.stands()) {
     pool.join();

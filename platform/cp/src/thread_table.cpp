@@ -74,7 +74,6 @@ Thread* reserve_place() {
   for (Thread& place : std::span(places).subspan(kFirstThread + 1)) {
     if (u32 free = 0; place.host_id.compare_exchange_strong(free, Thread::kStarting)) {
       place.doomed = 0;
-      place.priority = Priority{};
       return &place;
     }
   }

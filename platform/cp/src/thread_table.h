@@ -15,7 +15,6 @@ struct Thread {
 
   std::atomic<u32> host_id;  // 0 while the place is free
   std::atomic<u32> doomed;   // the host id of the thread here that has been told to end
-  std::atomic<Priority> priority;
 };
 
 // Enters the calling thread at its first call.

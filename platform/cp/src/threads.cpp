@@ -57,11 +57,10 @@ Thread* thread_or_caller(TID id) { return id == 0 ? &this_thread() : find_thread
 
 APIRET DosCreateThread(TID* thread, void (*body)(void*), void* argument, u32 stack_size) {
   if (thread == nullptr || body == nullptr) return ERROR_INVALID_PARAMETER;
-  const Priority inherited = this_thread().priority;
+  this_thread();  // the creator gets its own id first
   const Unstoppable unstoppable;
   Thread* place = reserve_place();
   if (place == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
-  place->priority = inherited;
   *thread = id_of(*place);
   if (!start_thread({place, body, argument}, stack_size)) {
     place->host_id = 0;
@@ -92,17 +91,8 @@ APIRET DosSetPriority(TID thread, Priority priority) {
       priority.level > kHighestLevel) {
     return ERROR_INVALID_PARAMETER;
   }
-  Thread* found = thread_or_caller(thread);
-  if (found == nullptr) return ERROR_INVALID_THREADID;
-  found->priority = priority;
-  setpriority(PRIO_PROCESS, found->host_id, niceness_of(priority));  // most users may not raise it
-  return NO_ERROR;
-}
-
-APIRET DosQueryPriority(TID thread, Priority* priority) {
-  if (priority == nullptr) return ERROR_INVALID_PARAMETER;
   const Thread* found = thread_or_caller(thread);
   if (found == nullptr) return ERROR_INVALID_THREADID;
-  *priority = found->priority;
+  setpriority(PRIO_PROCESS, found->host_id, niceness_of(priority));  // most users may not raise it
   return NO_ERROR;
 }

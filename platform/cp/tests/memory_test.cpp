@@ -20,7 +20,7 @@ char* new_memory(u32 size, const char* name = nullptr) {
 
 char* new_pool(u32 size) {
   char* base = new_memory(size);
-  EXPECT_EQ(DosSubSetMem(base, DOSSUB_INIT | DOSSUB_SERIALIZE, size), NO_ERROR);
+  EXPECT_EQ(DosSubSetMem(base, DOSSUB_INIT, size), NO_ERROR);
   return base;
 }
 
@@ -124,7 +124,7 @@ TEST(Pools, HandOutEveryByteAndRefuseBadReleases) {
   }
   EXPECT_EQ(DosSubUnsetMem(base), NO_ERROR);
   EXPECT_EQ(DosSubAllocMem(base, &block, 1), ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(DosSubSetMem(base, 0, 4096), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(DosSubSetMem(base, DOSSUB_JOIN, 4096), ERROR_INVALID_PARAMETER);
 }
 
 TEST(Pools, TakeTheFirstGapThatFitsAndNeverWriteToBlocks) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <mutex>
 #include <thread>
@@ -35,9 +36,7 @@ HEV new_event() {
 }
 
 bool has_ended(TID thread) {
-  Priority priority;
-  return support::eventually(
-      [&] { return DosQueryPriority(thread, &priority) == ERROR_INVALID_THREADID; });
+  return support::eventually([&] { return DosSetPriority(thread, {}) == ERROR_INVALID_THREADID; });
 }
 
 TEST(Threads, HaveSmallIdsThatAreUsedAgain) {
@@ -47,20 +46,21 @@ TEST(Threads, HaveSmallIdsThatAreUsedAgain) {
 }
 
 TEST(Threads, InheritTheirPriorityAndUnwindWhenTheyExit) {
+  const bool may_raise = setpriority(PRIO_PROCESS, 0, -20) == 0;
   EXPECT_EQ(DosSetPriority(0, {PRTYC_FOREGROUNDSERVER, 5}), NO_ERROR);
   EXPECT_EQ(DosSetPriority(0, {PRTYC_REGULAR, 32}), ERROR_INVALID_PARAMETER);
-  Priority priority;
-  bool unwound = false;
+  std::atomic<int> niceness = 0;
+  std::atomic<bool> unwound = false;
   auto body = [&] {
     const std::string on_the_heap(100, 'x');
     const ScopeExit note([&] { unwound = true; });
-    DosQueryPriority(0, &priority);
+    niceness = getpriority(PRIO_PROCESS, 0);
     DosExit(EXIT_THREAD, 0);
   };
-  ASSERT_TRUE(has_ended(start(body)));
-  EXPECT_TRUE(unwound);
-  EXPECT_EQ(priority.priority_class, PRTYC_FOREGROUNDSERVER);
-  EXPECT_EQ(priority.level, 5);
+  const TID thread = start(body);
+  ASSERT_TRUE(support::eventually([&] { return unwound.load(); }));
+  EXPECT_TRUE(has_ended(thread));
+  EXPECT_EQ(niceness, may_raise ? -4 : getpriority(PRIO_PROCESS, 0));
 }
 
 TEST(Threads, AreKilledWhateverTheyDoAndLeaveNoLockTaken) {
@@ -71,6 +71,7 @@ TEST(Threads, AreKilledWhateverTheyDoAndLeaveNoLockTaken) {
   const HEV running = new_event();
   const HEV never = new_event();
   FILE* stream = std::fopen("/dev/null", "w");
+  std::fputc('x', stream);  // allocates its buffer, which ThreadSanitizer takes for a safe point
   host::SharedLock lock;
   std::atomic<bool> half_done = false;
 

@@ -23,9 +23,9 @@ APIRET DosFreeMem(const void* base);
 // Sub-allocation makes a pool of an object. Blocks are 8-byte aligned and carry no overhead, so the
 // caller gives the size back. A freed block keeps its first 8 bytes until it is handed out again.
 // An exhausted pool: ERROR_NOT_ENOUGH_MEMORY, with *block unchanged.
-constexpr u32 DOSSUB_INIT = 0x1;       // make the pool; without it, join one that stands
-constexpr u32 DOSSUB_SERIALIZE = 0x8;  // the pool orders concurrent calls itself
-APIRET DosSubSetMem(void* base, u32 flags, u32 size);
+// Any number of threads and processes may use a pool at once.
+enum PoolAccess : u32 { DOSSUB_JOIN, DOSSUB_INIT };  // join a pool that stands, or make one
+APIRET DosSubSetMem(void* base, PoolAccess access, u32 size);
 APIRET DosSubUnsetMem(void* base);
 APIRET DosSubAllocMem(void* base, void** block, u32 size);
 APIRET DosSubFreeMem(void* base, void* block, u32 size);

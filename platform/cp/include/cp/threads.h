@@ -15,14 +15,13 @@ APIRET DosSleep(u32 milliseconds);
 APIRET DosEnterCritSec();
 APIRET DosExitCritSec();
 
-// A priority is recorded, and applied as far as the host allows. Thread 0 is the caller.
+// A priority is applied as far as the host allows. Thread 0 is the caller.
 enum PriorityClass : u32 { PRTYC_REGULAR, PRTYC_FOREGROUNDSERVER, PRTYC_TIMECRITICAL };
 struct Priority {
   PriorityClass priority_class = PRTYC_REGULAR;
   i32 level = 0;  // 0 to 31, else ERROR_INVALID_PARAMETER
 };
 APIRET DosSetPriority(TID thread, Priority priority);
-APIRET DosQueryPriority(TID thread, Priority* priority);
 
 // A timer posts an event semaphore, which this process must have open (else ERROR_TS_SEMHANDLE):
 // once, or after every interval.
