@@ -57,6 +57,20 @@ bool is_last_element(const qqelem* slot, const QueueBlock* block) {
   return slot + 1 == &block->back();
 }
 
+// Moves `base` on if `slot` has left it, and returns how many elements came before that slot.
+u32 follow(SharedAddress<QueueBlock>& base, const qqelem* slot) {
+  if (slot < base->data() || slot > &base->back()) base = next_block(base);
+  return base->back().request + (slot - base->data());
+}
+
+// Brings the record in line with its head and tail. Whoever has just taken the lock does so too,
+// because the last holder may have been killed before it could. False for a destroyed queue.
+bool settle(qqueue_struct& queue) {
+  if (queue.qlock == 0) return false;
+  queue.count = follow(queue.tail_base, queue.tail) - follow(queue.head_base, queue.head);
+  return true;
+}
+
 OSS_RC take_block(SharedAddress<QueueBlock>& base) {
   void* block = nullptr;
   const OSS_RC rc = LOGGED(odm_alloc_mem(&block, sizeof(QueueBlock), kModule.file(), __LINE__));
@@ -91,6 +105,7 @@ OSS_RC furnish(qqueue_struct& queue) {
   if (const OSS_RC rc = LOGGED(oss_create_sem(&queue.qsem, 0))) return rc;
   if (const OSS_RC rc = take_block(queue.free_base)) return rc;
   if (const OSS_RC rc = take_block(queue.head_base)) return rc;
+  queue.head_base->back() = {};
   queue.tail_base = queue.head_base.get();
   queue.head = queue.head_base->data();
   queue.tail = queue.tail_base->data();
@@ -107,25 +122,22 @@ OSS_RC push(qqueue_struct& queue, const qqelem& element) {
   if (fills_block) {
     QueueBlock* const spare = queue.free_base;
     queue.free_base = nullptr;
+    spare->back().request = queue.tail_base->back().request + spare->size() - 1;
     queue.tail_base->back().data = spare;
-    queue.tail_base = spare;
   }
-  queue.tail = fills_block ? queue.tail_base->data() : queue.tail + 1;
-  ++queue.count;
+  queue.tail = fills_block ? next_block(queue.tail_base)->data() : queue.tail + 1;
+  settle(queue);
   return OSS_RC_OK;
 }
 
 OSS_RC pop(qqueue_struct& queue) {
-  --queue.count;
-  if (!is_last_element(queue.head, queue.head_base)) {
-    queue.head = queue.head + 1;
-    return OSS_RC_OK;
-  }
-  QueueBlock* const emptied = queue.head_base;
+  QueueBlock* const block = queue.head_base;
+  const bool empties_block = is_last_element(queue.head, block);
+  queue.head = empties_block ? next_block(block)->data() : queue.head + 1;
+  settle(queue);
+  if (!empties_block) return OSS_RC_OK;
   QueueBlock* const old_spare = queue.free_base;
-  queue.head_base = next_block(emptied);
-  queue.head = queue.head_base->data();
-  queue.free_base = emptied;
+  queue.free_base = block;
   return LOGGED(oss_release_mem(old_spare));
 }
 
@@ -139,7 +151,7 @@ OSS_RC await_writer(qqueue_struct* queue, QueueLock& lock) {
   failure.add(LOGGED(oss_wait_sem(queue->qsem, OSS_WAIT_FOREVER)));
   failure.add(lock.request());
   queue->waiting = 0;
-  if (queue->qlock != 0) return failure.rc();
+  if (settle(*queue)) return failure.rc();
 
   lock.release();
   dispose(queue, lock.handle());
@@ -164,7 +176,7 @@ OSS_RC oss_create_queue(qqueue_struct** out) {
 OSS_RC oss_write_queue(qqueue_struct* queue, u32 request, u32 size, void* data) {
   if (const OSS_RC rc = check_queue(queue)) return kModule.report(rc);
   QueueLock lock(*queue);
-  if (lock.request() != OSS_RC_OK || queue->qlock == 0) return OSS_RC_QUEUE_INVALID;
+  if (lock.request() != OSS_RC_OK || !settle(*queue)) return OSS_RC_QUEUE_INVALID;
   // The reader is woken first, so that a write which fails has added nothing. It looks at the queue
   // only once it has the lock.
   if (queue->waiting != 0) {
@@ -182,7 +194,7 @@ OSS_RC oss_read_queue(qqueue_struct* queue, u32* request, u32* size, void** data
   if (const OSS_RC rc = check_queue(queue)) return kModule.report(rc);
   QueueLock lock(*queue);
   if (const OSS_RC rc = lock.request()) return rc;
-  if (queue->qlock == 0) return OSS_RC_QUEUE_INVALID;
+  if (!settle(*queue)) return OSS_RC_QUEUE_INVALID;
   while (queue->count == 0) {
     if ((flags & OSS_QUEUE_NO_WAIT) != 0) return OSS_RC_QUEUE_EMPTY;
     if (const OSS_RC rc = await_writer(queue, lock)) return rc;
@@ -209,11 +221,13 @@ OSS_RC oss_destroy_queue(qqueue_struct* queue) {
   QueueLock lock(*queue);
   FirstFailure failure;
   failure.add(lock.request());
-  if (queue->qlock.exchange(0) == 0) return OSS_RC_QUEUE_INVALID;
-  failure.add(release_blocks(*queue));
+  if (!settle(*queue)) return OSS_RC_QUEUE_INVALID;
 
+  // The reader is woken first, or a kill could leave it waiting on a queue that nobody can reach.
   const bool reader_waits = queue->waiting != 0;
   if (reader_waits) failure.add(LOGGED(oss_clear_sem(queue->qsem)));
+  queue->qlock = 0;
+  failure.add(release_blocks(*queue));
   failure.add(lock.release());
   if (!reader_waits) failure.add(dispose(queue, lock.handle()));
   return failure.rc();

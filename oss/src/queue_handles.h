@@ -24,7 +24,8 @@ struct qqelem {
   void* data;
 };
 
-// The data of a block's last slot is the next block.
+// A block's last slot holds no element. Its data is the next block, and its request tells how many
+// elements the queue had taken before this block's first.
 using QueueBlock = std::array<qqelem, 8>;
 
 // What is wrong with a handle of either kind, if anything.
@@ -37,7 +38,8 @@ OSS_RC check_queue_handle(const Queue* queue) {
 
 }  // namespace oss
 
-// Changed only under `qlock`.
+// Changed only under `qlock`. A write takes effect with one store to `tail` and a removal with one
+// to `head`; the count and the two bases follow from those.
 struct qqueue_struct {
   std::atomic<u32> waiting;  // 1 while the reader waits for `qsem`
   std::atomic<u32> qlock;    // 0 once the queue is destroyed

@@ -155,8 +155,9 @@ TEST_F(HeapQueue, KeepsOrderAcrossBlocksAndGivesThemAllBack) {
   EXPECT_EQ(take(queue_, kTakeNow).rc, OSS_RC_QUEUE_EMPTY);
   for (u32 request = 1; request <= 50; ++request) EXPECT_OK(put(request));
   EXPECT_THAT(take(queue_, 0), testing::FieldsAre(OSS_RC_OK, 1, 5, this, 0, 0));
-  for (u32 request = 1; request <= 30; ++request)
+  for (u32 request = 1; request <= 30; ++request) {
     EXPECT_EQ(take(queue_, kTakeNow).request, request);
+  }
   u32 count = 0;
   EXPECT_OK(oss_query_queue(queue_, &count));
   EXPECT_EQ(count, 20);
@@ -176,9 +177,28 @@ TEST_F(HeapQueue, FailedWriteLeavesTheQueueAsItWasAndUnlocked) {
 
   oss_release_mem(blocks.front());
   EXPECT_OK(std::async(std::launch::async, [this] { return put(14); }).get());
-  for (u32 request = 1; request <= 14; ++request)
+  for (u32 request = 1; request <= 14; ++request) {
     EXPECT_EQ(take(queue_, kTakeNow).request, request);
+  }
   EXPECT_EQ(take(queue_, kTakeNow).rc, OSS_RC_QUEUE_EMPTY);
+}
+
+TEST_F(HeapQueue, ChangesCutShortByAKillAreFinishedByTheNextUser) {
+  // Of each change only the store to the tail or the head is left.
+  const auto cut_short = [this](auto& base, auto change) {
+    oss::QueueBlock* const old_base = base;
+    const u32 old_count = queue_->count;
+    change();
+    base = old_base;
+    queue_->count = old_count;
+    if (queue_->free_base == old_base) queue_->free_base = nullptr;
+  };
+  for (u32 request = 1; request <= 20; ++request) {
+    cut_short(queue_->tail_base, [&] { EXPECT_OK(put(request)); });
+    EXPECT_EQ(take(queue_, OSS_QUEUE_NO_WAIT).request, request);
+    cut_short(queue_->head_base, [&] { EXPECT_EQ(take(queue_, kTakeNow).request, request); });
+    ASSERT_EQ(take(queue_, kTakeNow).rc, OSS_RC_QUEUE_EMPTY);
+  }
 }
 
 TEST_F(HeapQueue, ReaderWokenForNothingWaitsAgain) {
