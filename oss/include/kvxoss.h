@@ -1,8 +1,9 @@
 // KVXOSS, the operating-system services library.
 //
 // A process attaches with oss_init before it uses the heap, locks, semaphores, queues or named
-// variables. Unless said otherwise a function returns 0 or one of the OSS_RC_ codes. Handles and
-// heap addresses may be passed to any other attached process and used there as they are.
+// variables, which otherwise give OSS_RC_RESOURCE_UNAVAILABLE. Unless said otherwise a function
+// returns 0 or one of the OSS_RC_ codes. Handles and heap addresses may be passed to any other
+// attached process and used there as they are.
 #pragma once
 
 #include <cstdio>
@@ -53,7 +54,7 @@ enum : u32 {
   OSS_TRACE_FST = 0x400000,  // collect the lines in memory
 };
 
-// Flags of oss_read_squeue and oss_read_queue.
+// Flags of oss_read_squeue and oss_read_queue. Without OSS_QUEUE_REMOVE they only peek.
 enum : u32 { OSS_QUEUE_NO_WAIT = 2, OSS_QUEUE_REMOVE = 4 };
 
 // Functions of oss_exit_list.
@@ -68,6 +69,7 @@ extern "C" {
 
 // ---- Attaching. Calls are counted; a process that ends while attached is detached for it.
 
+// A process's first call takes half a second. At most 256 processes are attached at once.
 OSS_RC oss_init();
 OSS_RC oss_term();
 
@@ -86,6 +88,7 @@ void oss_release_sys_lock();
 
 // ---- Locks. They outlive their creator, nest, and are free again when their holder ends.
 
+// The caller holds the new lock when `take` is 1.
 OSS_RC oss_create_lock(u32* plock_to_create, u32 take);
 // A request that times out takes twice its time-out.
 OSS_RC oss_request_lock(u32 lock_requested, u32 u32_timeout);
@@ -94,6 +97,7 @@ OSS_RC oss_destroy_lock(u32 lock_to_destroy);
 
 // ---- Event semaphores. Waiters block while one is set and run while it is clear.
 
+// The new semaphore is set when `posted` is 0.
 OSS_RC oss_create_sem(u32* psem_to_create, u32 posted);
 OSS_RC oss_set_sem(u32 sem_to_set);
 OSS_RC oss_clear_sem(u32 sem_to_clear);
@@ -172,21 +176,25 @@ i32 oss_fchsize(std::FILE* stream, i32 length);
 OSS_RC oss_fclose(std::FILE* stream);
 OSS_RC oss_fremove(const char* path);
 
-// ---- The user profile.
+// ---- The user profile. Every failure is OSS_RC_GENERAL_FAILURE.
 
 // A null buffer asks for the length only. A null key asks for the list of keys, a null application
-// for that of the applications: names with their NULs, closed by an empty name.
+// for that of the applications: names with their NULs, closed by an empty name. A buffer that is
+// too small fails.
 OSS_RC oss_query_profile_data(const char* application, const char* key, u32* length, void* buffer);
+// Null data of length 0 removes the key.
 OSS_RC oss_set_profile_data(const char* application, const char* key, u32 length, const void* data);
 // A null key deletes the whole application. Deleting what is not there succeeds.
 OSS_RC oss_delete_profile_data(const char* application, const char* key);
 
 // ---- The trace and the error log. `file` and `line` give the location that a line shows.
+// Both are written only while some process is attached, which need not be the caller.
 
 // The text is cut at 255 characters.
 [[gnu::format(printf, 4, 5)]] OSS_RC oss_log_trace(u32 component, const char* file, u32 line,
                                                    const char* format, ...);
 // Changes the components traced by all processes; `text` is shown as the value of KVX_TRACE.
+// Returns 0 or the system's error code.
 u32 oss_trace_options(u32 mask, const char* text);
 
 // Logs a message of the table. %1 is the location, %2 to %9 are the `count` strings that follow

@@ -1,12 +1,14 @@
 // oss_init and oss_term, and the exit-list routine that stands in for a missing oss_term.
 
 #include <string>
+#include <utility>
 
 #include "cycle.h"
 #include "failures.h"
 #include "gate.h"
 #include "library_data.h"
 #include "process_table.h"
+#include "server_link.h"
 #include "system_lock.h"
 
 using namespace oss;
@@ -28,9 +30,13 @@ void trace_exit(u32 reason) {
   if (reason == TC_EXCEPTION) kModule.note("Exception operation for a child process.");
 }
 
+void oin_exit_routine(u32 reason);
+
 OSS_RC detach() {
   process.attached = false;
-  return oin_term();
+  const OSS_RC rc = oin_term();
+  if (process.u32_in_exit_list == 0) oss_exit_list(OSS_EXIT_LIST_REMOVE, 0, oin_exit_routine);
+  return rc;
 }
 
 void oin_exit_routine(u32 reason) {
@@ -38,6 +44,7 @@ void oin_exit_routine(u32 reason) {
   release_held_mutexes();
   {
     const SystemLock lock;
+    process.u32_in_exit_list = 1;
     // There is no slot when the process ends in the middle of attaching or detaching.
     if (oss_process_ds* slot = own_slot()) drop_all_clients(*slot);
     detach();
@@ -45,21 +52,23 @@ void oin_exit_routine(u32 reason) {
   oss_exit_list(OSS_EXIT_LIST_DONE, 0, nullptr);
 }
 
-OSS_RC detach_before_exit() {
-  const OSS_RC rc = detach();
-  oss_exit_list(OSS_EXIT_LIST_REMOVE, 0, oin_exit_routine);
-  return rc;
+OSS_RC enter_cycle() {
+  if (const OSS_RC rc = oss_exit_list(OSS_EXIT_LIST_ADD, kExitListOrder, oin_exit_routine)) {
+    return rc;
+  }
+  if (const OSS_RC rc = oin_init()) return rc;
+  if (std::exchange(shared().u32_server_started, 0) == 0) return OSS_RC_OK;
+  if (const OSS_RC rc = kModule.map(confirm_server())) return rc;
+  return oin_greet_server();
 }
 
 OSS_RC attach() {
   unwind_killed_processes();
   oss_process_ds* const slot = free_slot();
-  if (slot == nullptr) return OSS_RC_RESOURCE_UNAVAILABLE;
-
-  if (const OSS_RC rc = oss_exit_list(OSS_EXIT_LIST_ADD, kExitListOrder, oin_exit_routine))
-    return rc;
-  if (const OSS_RC rc = oin_init()) {
-    detach_before_exit();
+  if (slot == nullptr) return kModule.report(OSS_RC_RESOURCE_UNAVAILABLE, "oss_init");
+  if (const OSS_RC rc = enter_cycle()) {
+    kModule.report(rc, "oss_init");  // now, because detaching may end the trace
+    detach();
     return rc;
   }
   oin_register_process(*slot);
@@ -78,7 +87,7 @@ OSS_RC oss_init() {
 
   const SystemLock lock;
   oss_process_ds* const slot = own_slot();
-  if (slot == nullptr) return kModule.report(attach());
+  if (slot == nullptr) return attach();
   oin_add_client(*slot);
   return OSS_RC_OK;
 }
@@ -88,5 +97,5 @@ OSS_RC oss_term() {
   oss_process_ds* const slot = own_slot();
   if (slot == nullptr) return OSS_RC_OK;
   drop_client(*slot);
-  return slot->clients == 0 ? detach_before_exit() : OSS_RC_OK;
+  return slot->clients == 0 ? detach() : OSS_RC_OK;
 }

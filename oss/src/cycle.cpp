@@ -35,21 +35,17 @@ OSS_RC oin_init_mem() {
   return OSS_RC_OK;
 }
 
-OSS_RC create_shared_objects() {
+OSS_RC begin_cycle() {
+  SharedData& data = shared();
+  if (oin_init_ras() != OSS_RC_OK) return OSS_RC_INTERNAL_ERROR;
+  if (data.trace_mask != 0) oin_list_module_versions();
+  if (const OSS_RC rc = oin_start_server()) return rc;
   if (const OSS_RC rc = oin_init_mem()) return rc;
   if (const OSS_RC rc = oin_init_lists()) return rc;
-  SharedData& data = shared();
   for (auto* mutex : {&data.hmtxQueueName, &data.hmtxOSSIPC, &data.hmtxMemCalls, &data.hmtxNamed}) {
-    if (const OSS_RC rc = kModule.check(create_mutex(*mutex))) return rc;
+    if (const OSS_RC rc = kModule.map(create_mutex(*mutex))) return rc;
   }
   return OSS_RC_OK;
-}
-
-OSS_RC begin_cycle() {
-  if (oin_init_ras() != OSS_RC_OK) return OSS_RC_INTERNAL_ERROR;
-  if (shared().trace_mask != 0) oin_list_module_versions();
-  if (const OSS_RC rc = oin_start_server(create_shared_objects)) return rc;
-  return oin_greet_server();
 }
 
 OSS_RC oin_attach_heaps() {
@@ -90,12 +86,14 @@ OSS_RC oin_term() {
   if (last) {
     stop_server();
     kModule.note("OSS is being globally terminated.");
+    shared().u32_server_started = 1;
   }
   FirstFailure failure;
-  failure.add(close_server_queues());
+  failure.add(kModule.map(close_server_queues()));
   for (void** pool : {&process.p_OSS_lists_base, &process.heap, &process.p_OSS_base}) {
-    failure.add(kModule.check(leave_pool(pool)));
+    failure.add(kModule.map(leave_pool(pool)));
   }
+  kModule.report(failure.rc());
   if (last) end_trace();
   release_held_mutexes();
   for (const HMTX mutex : cycle_mutexes()) DosCloseMutexSem(mutex);

@@ -9,7 +9,8 @@
 
 namespace oss {
 
-// Joins the cycle, or begins one. After a failure, oin_term undoes what was done.
+// Joins the cycle, or begins one, whose server is then still to be confirmed and greeted. After a
+// failure, oin_term undoes what was done.
 OSS_RC oin_init();
 
 // Gives up all that this process holds of the cycle, and ends the cycle if the table is empty.

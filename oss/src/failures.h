@@ -45,12 +45,17 @@ class Module {
   OSS_RC report(OSS_RC rc, const char* function = __builtin_FUNCTION(),
                 u32 line = __builtin_LINE()) const;
 
+  // Traces a system call's failure, if it is one, and gives its OSS return code.
+  OSS_RC map(const CallResult& result, u32 line = __builtin_LINE()) const {
+    if (!result.failed()) return OSS_RC_OK;
+    note(result, line);
+    return orc_map_os2_rc(result.code, file_, line);
+  }
+
   // Makes a system call's result that of `function`. A failure is traced, mapped and reported.
   OSS_RC check(const CallResult& result, const char* function = __builtin_FUNCTION(),
                u32 line = __builtin_LINE()) const {
-    if (!result.failed()) return OSS_RC_OK;
-    note(result, line);
-    return report(orc_map_os2_rc(result.code, file_, line), function, line);
+    return result.failed() ? report(map(result, line), function, line) : OSS_RC_OK;
   }
 
  private:

@@ -56,7 +56,7 @@ OSS_RC warn_of_damage(const void* block, char stop, u32 line = __builtin_LINE())
 // Drops a reference, and tells whether it was the last.
 OSS_RC drop_reference(const void* block, bool* was_last) {
   const MutexLock lock(shared().hmtxMemCalls);
-  if (!lock.held()) return kModule.check(lock.result());
+  if (!lock.held()) return kModule.check(lock.result(), "oss_release_mem");
   oss_mem_header& header = *header_of(block);
   const std::optional<u32> count = header.references();
   if (!count) return warn_of_damage(block, '!');

@@ -33,6 +33,8 @@ using LogName = std::array<char, 256>;
 // A cycle lasts from the first attach in the system to the last detach. This outlives it.
 struct SharedData {
   RAMSEM ram_sys_lock;
+  // 1 from the end of a cycle until the next one's first process confirms the server it started.
+  u32 u32_server_started = 1;
 
   // Made by the first process of a cycle, under the system lock.
   std::atomic<HMTX> hmtxErrorFile;
@@ -67,6 +69,8 @@ SharedData& shared();
 struct ProcessData {
   std::atomic<PID> u32_pid;  // 0 until oss_init has been called
   std::atomic<bool> attached;
+  u32 u32_in_exit_list;
+  HQUEUE hqueOSSin;    // the hand-shake's queue, until the server is confirmed
   HQUEUE hqueOSSout;   // the server's request queue
   HQUEUE hqueOSSin_p;  // this process's reply queue
   void* p_OSS_base;    // the server's memory

@@ -11,7 +11,7 @@ constexpr Module kModule("ossinit.c");
 template <typename Record>
 OSS_RC take_head(SharedAddress<Record>& head) {
   Record* record = nullptr;
-  const OSS_RC rc = kModule.check(new_in_pool(process.p_OSS_lists_base, &record));
+  const OSS_RC rc = kModule.map(new_in_pool(process.p_OSS_lists_base, &record));
   head = record;
   return rc;
 }
@@ -30,9 +30,9 @@ OSS_RC oin_alloc_list_mem(OSS_lists_ds& lists) {
 
 OSS_RC oin_init_lists() {
   void*& pool = process.p_OSS_lists_base;
-  if (const OSS_RC rc = kModule.check(create_pool(&pool, OSS_NAME_LISTS, OSS_LISTS_SIZE)))
-    return rc;
-  if (const OSS_RC rc = kModule.check(new_in_pool(pool, &shared().p_OSS_lists))) return rc;
+  CallResult result = create_pool(&pool, OSS_NAME_LISTS, OSS_LISTS_SIZE);
+  if (!result.failed()) result = new_in_pool(pool, &shared().p_OSS_lists);
+  if (result.failed()) return kModule.check(result);
   return kModule.report(oin_alloc_list_mem(*shared().p_OSS_lists));
 }
 

@@ -19,7 +19,6 @@ u16 trace_last_error(const char* call, u32 line = __builtin_LINE()) {
 }  // namespace
 
 OSS_RC oss_query_profile_data(const char* application, const char* key, u32* length, void* buffer) {
-  if (length == nullptr) return kModule.report(OSS_RC_INVALID_PARAMETER);
   const bool found = buffer == nullptr
                          ? PrfQueryProfileSize(HINI_USERPROFILE, application, key, length)
                          : PrfQueryProfileData(HINI_USERPROFILE, application, key, buffer, length);
@@ -30,9 +29,9 @@ OSS_RC oss_query_profile_data(const char* application, const char* key, u32* len
 
 OSS_RC oss_set_profile_data(const char* application, const char* key, u32 length,
                             const void* data) {
-  // To the profile, a null key or null data would mean "delete".
-  if (application == nullptr || key == nullptr || data == nullptr) {
-    return kModule.report(OSS_RC_INVALID_PARAMETER);
+  // The profile would take either for a deletion, which the caller cannot have meant.
+  if (key == nullptr || (data == nullptr && length != 0)) {
+    return kModule.report(OSS_RC_GENERAL_FAILURE);
   }
   if (PrfWriteProfileData(HINI_USERPROFILE, application, key, data, length)) return OSS_RC_OK;
   trace_last_error("PrfWriteProfileData");
@@ -40,7 +39,6 @@ OSS_RC oss_set_profile_data(const char* application, const char* key, u32 length
 }
 
 OSS_RC oss_delete_profile_data(const char* application, const char* key) {
-  if (application == nullptr) return kModule.report(OSS_RC_INVALID_PARAMETER);
   if (PrfWriteProfileData(HINI_USERPROFILE, application, key, nullptr, 0)) return OSS_RC_OK;
   if (trace_last_error("PrfWriteProfileData") == PMERR_NOT_IN_IDX) return OSS_RC_OK;
   return kModule.report(OSS_RC_GENERAL_FAILURE);

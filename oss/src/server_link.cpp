@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "base/scope_exit.h"
 #include "base/text.h"
 #include "cp/programs.h"
 #include "cp/threads.h"
@@ -38,49 +37,54 @@ CallResult open_request_queue(PID* owner) {
   return SYS(DosOpenQueue(owner, &process.hqueOSSout, kRequestQueueName));
 }
 
-OSS_RC spawn_server() {
+// Does nothing for a queue that is not open.
+CallResult close_queue(HQUEUE* handle) {
+  const HQUEUE queue = std::exchange(*handle, 0);
+  return queue == 0 ? CallResult{} : SYS(DosCloseQueue(queue));
+}
+
+CallResult spawn_server() {
   const std::string environment = text::format("%s=%s", kStartMarkerName, kStartMarkerValue) + '\0';
   RESULTCODES codes{};
   const CallResult started =
       SYS(DosExecPgm(EXEC_BACKGROUND, kServerProgram, nullptr, environment.c_str(), &codes));
   if (started.failed()) {
     oss_printf_error(kCannotStartServer, kModule.file(), __LINE__, nullptr);
-    return kModule.check(started);
+    return started;
   }
   shared().server = cp::process_key(codes.process);
   kModule.note("Spawning OSS server process...");
-  return OSS_RC_OK;
+  return {};
 }
 
-OSS_RC take_handshake(HQUEUE hqueOSSin) {
+CallResult take_handshake() {
   QueueElement element;
-  if (const OSS_RC rc = kModule.check(receive(hqueOSSin, &element))) return rc;
+  if (const CallResult read = receive(process.hqueOSSin, &element); read.failed()) return read;
   kModule.note("OSS server process is now talking to us...");
-  if (const OSS_RC rc = kModule.check(receive(hqueOSSin, &element))) return rc;
+  if (const CallResult read = receive(process.hqueOSSin, &element); read.failed()) return read;
   shared().psem_info = static_cast<sem_info_ds*>(element.data);
 
   // The one that answers may be a server whose own starter was killed a moment ago.
   PID owner = 0;
-  if (const OSS_RC rc = kModule.check(open_request_queue(&owner))) return rc;
+  if (const CallResult opened = open_request_queue(&owner); opened.failed()) return opened;
   shared().server = cp::process_key(owner);
   kModule.note("...and now we can talk back.");
-  return OSS_RC_OK;
+  return {};
 }
 
-OSS_RC announce_reply_queue(const std::string& name) {
+CallResult announce_reply_queue(const std::string& name) {
   char* psz_queue_name = nullptr;
-  if (const OSS_RC rc = kModule.check(copy_to_pool(process.p_OSS_base, name, &psz_queue_name))) {
-    return rc;
-  }
-  CallResult result = SYS(DosCreateQueue(&process.hqueOSSin_p, QUE_FIFO, psz_queue_name));
+  CallResult result = copy_to_pool(process.p_OSS_base, name, &psz_queue_name);
+  if (result.failed()) return result;
+  result = SYS(DosCreateQueue(&process.hqueOSSin_p, QUE_FIFO, psz_queue_name));
   if (!result.failed()) result = send({OSS_NEW_PROCESS, sizeof(u32), psz_queue_name});
   if (result.failed()) free_text(process.p_OSS_base, psz_queue_name);
-  return kModule.check(result);
+  return result;
 }
 
 // A requester that was killed leaves a request which the server would serve from the next one's
 // record. So the server is sent something without effect: once it has taken that, it is done with
-// all before it, and any answer that it gave this process can be thrown away.
+// all before it.
 void outwait_abandoned_request() {
   send({OSS_CLOSE_SEM, 0});
   u32 waiting = 0;
@@ -97,42 +101,39 @@ void discard_old_replies() {
 
 }  // namespace
 
-OSS_RC oin_start_server(OSS_RC (*set_up)()) {
+OSS_RC oin_start_server() {
   clear_old_gate();
-  HQUEUE hqueOSSin = 0;
-  if (const OSS_RC rc =
-          kModule.check(SYS(DosCreateQueue(&hqueOSSin, QUE_FIFO, kHandshakeQueueName)))) {
-    return rc;
-  }
-  const ScopeExit close_queue([=] { DosCloseQueue(hqueOSSin); });
+  CallResult result = SYS(DosCreateQueue(&process.hqueOSSin, QUE_FIFO, kHandshakeQueueName));
+  if (!result.failed()) result = spawn_server();
+  if (!result.failed()) result = take_handshake();
+  return kModule.check(result);
+}
 
-  if (const OSS_RC rc = spawn_server()) return kModule.report(rc);
-  if (const OSS_RC rc = take_handshake(hqueOSSin)) return kModule.report(rc);
-  if (const OSS_RC rc = set_up()) return rc;
-  if (const OSS_RC rc = kModule.check(send({OSS_CREATED_CONFIRM}))) return rc;
+CallResult confirm_server() {
   QueueElement echo;
-  return kModule.check(receive(hqueOSSin, &echo));
+  CallResult result = send({OSS_CREATED_CONFIRM});
+  if (!result.failed()) result = receive(process.hqueOSSin, &echo);
+  return result.failed() ? result : close_queue(&process.hqueOSSin);
 }
 
 OSS_RC oin_greet_server() {
   kModule.note("Greeting server...");
-  if (const OSS_RC rc = kModule.check(open_request_queue(nullptr))) return rc;
-  if (const OSS_RC rc =
-          kModule.check(join_pool(&process.p_OSS_base, kServerMemoryName, kServerMemorySize))) {
-    return rc;
-  }
   u32 number = 0;
-  if (const OSS_RC rc = kModule.check(take_queue_number(&number))) return rc;
-  return kModule.report(announce_reply_queue(queue_name(number)));
+  CallResult result = join_pool(&process.p_OSS_base, kServerMemoryName, kServerMemorySize);
+  if (!result.failed()) result = open_request_queue(nullptr);
+  if (!result.failed()) result = take_queue_number(&number);
+  if (!result.failed()) result = announce_reply_queue(queue_name(number));
+  return kModule.check(result);
 }
 
-OSS_RC close_server_queues() {
-  if (const HQUEUE requests = std::exchange(process.hqueOSSout, 0)) DosCloseQueue(requests);
-  const HQUEUE hqueOSSin_p = std::exchange(process.hqueOSSin_p, 0);
-  return hqueOSSin_p == 0 ? OSS_RC_OK : kModule.check(SYS(DosCloseQueue(hqueOSSin_p)));
+CallResult close_server_queues() {
+  close_queue(&process.hqueOSSout);
+  return close_queue(&process.hqueOSSin_p);
 }
 
 void stop_server() {
+  // A server that has no request queue yet then fails its hand-shake, and ends.
+  close_queue(&process.hqueOSSin);
   // When all its clients were killed, the library's data may have gone with them, and only its
   // queue still tells of the server.
   if (PID owner = 0; !open_request_queue(&owner).failed()) {
@@ -140,8 +141,9 @@ void stop_server() {
     shut_gate();
     kModule.note(send({OSS_TERMINATE}));
   }
-  if (shared().server != cp::kNoProcess)
+  if (shared().server != cp::kNoProcess) {
     cp::wait_for_process_end(shared().server, kLongestShutdown);
+  }
   shared().server = cp::kNoProcess;
   shared().request_in_flight = false;
 }

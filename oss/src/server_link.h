@@ -8,15 +8,17 @@ namespace oss {
 
 // ---- Under the system lock.
 
-// Starts the server and takes its hand-shake, runs `set_up`, and then confirms to the server. A
-// server that is not confirmed ends with the process that started it.
-OSS_RC oin_start_server(OSS_RC (*set_up)());
+// Starts the server and takes its hand-shake.
+OSS_RC oin_start_server();
+
+// Tells the new server that its cycle stands. Until then it ends with the process that started it.
+CallResult confirm_server();
 
 // Makes this process's reply queue and tells the server of it.
 OSS_RC oin_greet_server();
 
 // Closes the queues of the greeting, as far as it came.
-OSS_RC close_server_queues();
+CallResult close_server_queues();
 
 // Returns when no server runs any more, whichever cycle it belonged to.
 void stop_server();

@@ -66,11 +66,11 @@ CallResult create_queue(squeue_handle* queue) {
 // Opens the queue by its name and counts this process among its users.
 OSS_RC reopen(squeue_handle* queue) {
   const MutexLock lock(shared().hmtxQueueName);
-  if (!lock.held()) return kModule.check(lock.result());
+  if (!lock.held()) return kModule.map(lock.result());
   queue_ds* const record = find_record(queue);
   if (record == nullptr) return OSS_RC_QUEUE_INVALID;
   HQUEUE hqueue = 0;
-  if (const OSS_RC rc = kModule.check(SYS(DosOpenQueue(nullptr, &hqueue, record->psz_name)))) {
+  if (const OSS_RC rc = kModule.map(SYS(DosOpenQueue(nullptr, &hqueue, record->psz_name)))) {
     return rc;
   }
   if (!reopened_queues().insert(hqueue).second) return OSS_RC_OK;  // another thread was quicker

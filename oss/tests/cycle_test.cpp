@@ -295,10 +295,15 @@ TEST(FailedAttach, ServerThatIsMissing) {
   std::filesystem::create_directory(libraries);
   std::filesystem::copy(support::build_dir() / "bin" / "PLATCP.DLL", libraries);
   setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
+  setenv("KVX_TRACE", "OSS", 1);
   Process first(client);
   EXPECT_EQ(first.receive(), OSS_RC_NOT_FOUND);
   EXPECT_THAT(error_file(),
               HasSubstr("KVX1052:  Cannot start KVXOSSP.EXE or find\r\nit in the ORV"));
+  for (const char* step : {" oin_start_server", " oin_init", " oss_init"}) {
+    EXPECT_THAT(trace_file(), HasSubstr(step + std::string("() returned OSS rc: 5011.\r\n")));
+  }
+  EXPECT_EQ(occurrences(trace_file(), "returned OSS rc"), 3);
   expect_whole_cycle();
 }
 

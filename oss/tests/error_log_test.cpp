@@ -85,6 +85,15 @@ TEST_F(ErrorLog, EntryThatCannotBeWrittenIsNotTracedEither) {
   EXPECT_THAT(trace_file(), Not(HasSubstr("KVX1450")));
 }
 
+PIECE(logs_without_attaching) { parent.send(log_plain(1234)); }
+
+TEST_F(ErrorLog, TakesEntriesOfAnyProcessWhileTheCycleRuns) {
+  EXPECT_OK(support::Process(logs_without_attaching).receive());
+  EXPECT_OK(oss_term());
+  EXPECT_EQ(log_plain(1234), OSS_RC_INVALID_PARAMETER);
+  EXPECT_EQ(occurrences(error_file(), "KVX1234"), 1);
+}
+
 TEST(MessageFile, HoldsEveryNumberOfTheTable) {
   std::string message;
   for (u32 number = 1000; number < 2500; ++number) {

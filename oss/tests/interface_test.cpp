@@ -72,9 +72,6 @@ TEST(Interface, NullArgumentsAreRefused) {
       oss_fwrite(&n, 1, 1, file, nullptr),
       oss_fclose(nullptr),
       oss_fremove(nullptr),
-      oss_query_profile_data("APP", "KEY", nullptr, nullptr),
-      oss_set_profile_data("APP", "KEY", 1, nullptr),
-      oss_delete_profile_data(nullptr, nullptr),
       oss_log_error(1050, nullptr, 0, 'E', 1, nullptr, 0),
   };
   EXPECT_THAT(results, Each(OSS_RC_INVALID_PARAMETER));

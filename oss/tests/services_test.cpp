@@ -184,7 +184,15 @@ std::string profile_data(const char* application, const char* key) {
 TEST(Profile, KeepsListsAndDeletesEntries) {
   EXPECT_OK(oss_set_profile_data("APP", "A", 3, "x\0y"));
   EXPECT_OK(oss_set_profile_data("APP", "B", 1, "z"));
-  EXPECT_EQ(oss_set_profile_data("APP", nullptr, 1, "z"), OSS_RC_INVALID_PARAMETER);
+  EXPECT_THAT((std::vector{oss_set_profile_data("APP", nullptr, 1, "z"),
+                           oss_set_profile_data("APP", "A", 1, nullptr),
+                           oss_set_profile_data(nullptr, "A", 1, "z"),
+                           oss_query_profile_data("APP", "A", nullptr, nullptr),
+                           oss_delete_profile_data(nullptr, nullptr)}),
+              testing::Each(OSS_RC_GENERAL_FAILURE));
+  EXPECT_OK(oss_set_profile_data("APP", "C", 0, ""));
+  EXPECT_EQ(profile_data("APP", "C"), "");
+  EXPECT_OK(oss_set_profile_data("APP", "C", 0, nullptr));
   EXPECT_EQ(profile_data("APP", "A"), std::string("x\0y", 3));
   EXPECT_EQ(profile_data("APP", nullptr), std::string("A\0B\0\0", 5));
 
