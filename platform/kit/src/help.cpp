@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTextBrowser>
+#include <algorithm>
 #include <sstream>
 
 #include "dialog_units.h"
@@ -15,7 +16,10 @@
 namespace kit {
 namespace {
 
-constexpr Dimension kFirstSize{210, 230};  // in dialog units
+// In dialog units.
+constexpr Dimension kFirstSize{210, 230};
+constexpr Dimension kNarrowSize{130, 230};
+
 constexpr int kGap = 8;
 constexpr int kPageMargin = 12;
 
@@ -28,7 +32,15 @@ class HelpWindow : public host::Frame {
   }
 
   void show_panel(const QString& markdown) {
-    if (page_ == nullptr) set_up();
+    const bool first = page_ == nullptr;
+    if (first) set_up();
+    const QWidget* asking = QApplication::activeModalWidget();
+    if (asking == nullptr) asking = find(served_);
+    // Where the user has put it, it stays as long as it hides nothing.
+    if (asking != nullptr && (first || geometry().intersects(asking->geometry()))) {
+      stand_beside(*asking);
+    }
+
     page_->document()->setMarkdown(
         markdown, {QTextDocument::MarkdownDialectGitHub, QTextDocument::MarkdownNoHTML});
     page_->moveCursor(QTextCursor::Start);
@@ -68,12 +80,23 @@ class HelpWindow : public host::Frame {
     layout->addWidget(page_);
 
     const Dimension size = DialogUnits(font()).to_pels(kFirstSize);
-    QRect canvas(0, 0, size.width, size.height);
-    canvas.moveCenter(screen()->geometry().center());
-    if (const Frame* served = find(served_)) {
-      setWindowIcon(served->windowIcon());
-      canvas.moveTo(served->frameGeometry().right() + kGap, served->geometry().top());
-    }
+    resize(size.width, size.height);
+    if (const Frame* served = find(served_)) setWindowIcon(served->windowIcon());
+  }
+
+  // On the side that has more room, and narrower than usual if that is little.
+  void stand_beside(const QWidget& other) {
+    const QRect outline = other.frameGeometry();
+    const QRect desktop = other.screen()->availableGeometry();
+    const int left = outline.left() - desktop.left();
+    const int right = desktop.right() - outline.right();
+    const DialogUnits units(font());
+    const int wide = std::clamp(std::max(left, right) - 2 * kGap, units.to_pels(kNarrowSize).width,
+                                units.to_pels(kFirstSize).width);
+
+    QRect canvas(0, 0, wide, height());
+    canvas.moveCenter(outline.center());
+    canvas.moveLeft(left > right ? outline.left() - kGap - wide : outline.right() + kGap);
     place_on_screen(canvas);
   }
 

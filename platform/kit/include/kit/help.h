@@ -8,10 +8,11 @@
 namespace kit {
 
 // Sent to a help instance.
-constexpr u32 HM_SET_ACTIVE_WINDOW = 0x0224;      // mp1: the frame beside which help opens
+constexpr u32 HM_SET_ACTIVE_WINDOW = 0x0224;      // mp1: the frame that the help serves
 constexpr u32 HM_SET_HELP_WINDOW_TITLE = 0x0227;  // mp1 points at the title
 
-// Shows panels of help files in a window that stays usable over a modal dialog.
+// Shows panels of help files in a window that opens beside the dialog on top, or else beside the
+// active window, and that no dialog blocks.
 //
 // A help file is Markdown in UTF-8. A panel starts at a heading that names its ids, and reaches to
 // the next such heading:

@@ -123,7 +123,7 @@ class TopAppWindow : public Window {
 
   // Before Show.
   void EnableFrameControls(u32 controls);
-  // The help window opens beside this one.
+  // Makes this the help instance's active window.
   void EnableHelp(HelpDisplay& help);
   void SetIcon(u32 image_id);
   // The table's keys arrive at MenuCommand, whichever control has the focus.
