@@ -33,9 +33,10 @@ constexpr StringResource kStrings[] = {
     {IDS_LOGO_TRADE_MARK_1, "ZYN and Orvanel/2 are trade marks of ZYN."},
     {IDS_LOGO_TRADE_MARK_2, "Other names belong to their owners."},
     {IDS_LOGO_DESIGNED, "Designed in the ZYN workshops."},
-    {IDS_LOGO_RESTRICTED_1, "You may use, copy and pass on this program"},
-    {IDS_LOGO_RESTRICTED_2, "only as far as your licence agreement"},
-    {IDS_LOGO_RESTRICTED_3, "with ZYN allows."},
+    // The widest line sets the window's least width, which must hold the three buttons.
+    {IDS_LOGO_RESTRICTED_1, "You may use, copy and pass on this program and its documentation"},
+    {IDS_LOGO_RESTRICTED_2, "only as far as your licence agreement with ZYN allows."},
+    {IDS_LOGO_RESTRICTED_3, "Any other use needs ZYN's written consent."},
     {IDS_ENABLED, " (enabled)"},
     {IDS_MODULE_ERROR,
      "Unable to load resources.  Try closing unwanted applications and try again. If the problem "
