@@ -38,11 +38,6 @@ std::string xdotool(std::vector<std::string> arguments) {
   return outcome.exit_code == 0 ? outcome.output.substr(0, outcome.output.find('\n')) : "";
 }
 
-int window_measure(const std::string& id, const std::string& name) {
-  const std::string facts = support::run({"xwininfo", "-id", id}).output;
-  return std::stoi(facts.substr(facts.find(name) + name.size()));
-}
-
 }  // namespace
 
 Window::Window(const std::string& title, Kind kind) {
@@ -69,14 +64,20 @@ const Window& Window::type(const std::string& text) const {
 }
 
 const Window& Window::click(int x, int y) const {
-  const int left = window_measure(id_, "Absolute upper-left X:");
-  const int top = window_measure(id_, "Absolute upper-left Y:");
-  xdotool({"mousemove", std::to_string(left + window_measure(id_, "Width:") * x / 1000),
-           std::to_string(top + height() * (1000 - y) / 1000), "click", "1"});
+  const auto [left, top, width, height] = area();
+  xdotool({"mousemove", std::to_string(left + width * x / 1000),
+           std::to_string(top + height * (1000 - y) / 1000), "click", "1"});
   return *this;
 }
 
-int Window::height() const { return window_measure(id_, "Height:"); }
+Window::Area Window::area() const {
+  const std::string facts = support::run({"xwininfo", "-id", id_}).output;
+  const auto measure = [&](const std::string& name) {
+    return std::stoi(facts.substr(facts.find(name) + name.size()));
+  };
+  return {measure("Absolute upper-left X:"), measure("Absolute upper-left Y:"), measure("Width:"),
+          measure("Height:")};
+}
 
 void Window::await_end() const {
   await("the end of a window", [&] {

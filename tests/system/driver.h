@@ -14,6 +14,9 @@ namespace driver {
 class Window {
  public:
   enum Kind { kTopLevel, kOwned, kAny };
+  struct Area {
+    int left, top, width, height;
+  };
 
   // Waits until a window with that title has the focus.
   explicit Window(const std::string& title, Kind kind = kAny);
@@ -28,7 +31,7 @@ class Window {
   void answer(const std::string& keys) const { press(keys).await_end(); }
 
   const std::string& id() const { return id_; }
-  int height() const;
+  Area area() const;
 
  private:
   std::string id_;

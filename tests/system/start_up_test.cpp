@@ -19,9 +19,11 @@ TEST_F(StartUp, KeysMoveTheEmphasisAndEnterPressesItsButton) {
 TEST_F(StartUp, AWindowMadeTooSmallSnapsBack) {
   Installer installer = start({});
   const Window window = driver::main_window();
+  const int top = window.area().top;
   support::run({"xdotool", "windowsize", window.id(), "100", "100"});
   installer.await_trace("Less than min canvas height");
-  EXPECT_TRUE(support::eventually([&] { return window.height() > 300; }));
+  EXPECT_TRUE(support::eventually([&] { return window.area().height > 300; }));
+  EXPECT_EQ(window.area().top, top);
   window.press("Escape");
   EXPECT_EQ(installer.wait(), 1);
 }
@@ -61,7 +63,11 @@ TEST_F(StartUp, ABadScriptLineEndsTheRunAndItsBoxHasHelp) {
   const Window box = installer.box(1511);
   box.press("F1");
   EXPECT_EQ(installer.await_trace("Panel identifier I4 "), "1511");
-  Window("Install Help").answer("Escape");
+  const Window help("Install Help");
+  const Window::Area page = help.area();
+  const Window::Area message = box.area();
+  EXPECT_TRUE(page.left + page.width < message.left || message.left + message.width < page.left);
+  help.answer("Escape");
   Window("Orvanel/2 Installation", Window::kOwned).answer("Return");
   EXPECT_EQ(installer.wait(), 1);
 }
