@@ -28,7 +28,7 @@ PortDialog::PortDialog(kit::Window& parent, u32 template_id, const char* default
   port_.SetTextLimit(1);
 }
 
-std::optional<i32> PortDialog::get_comport_number(const Tracer& trace) {
+std::optional<i32> PortDialog::checked_port(const Tracer& trace) {
   const std::string typed = port_.GetText();
   if (typed.empty()) {
     do_pop_up(MSG_PORT_EMPTY, *this);
@@ -66,11 +66,16 @@ void DEV::ButtonClick(u32 id) {
 
 void DEV::continue_pressed() {
   if (selected_ == kit::ListBox::kNone) return EndDlg(kNoTablet);
-  if (const std::optional<i32> port = get_comport_number(kTrace)) {
+  if (const std::optional<i32> port = get_comport_number()) {
     record_.index = selected_;
     record_.port = *port;
     EndDlg(IDC_OK);
   }
+}
+
+std::optional<i32> DEV::get_comport_number() {
+  const auto call = kTrace.enter("DEV::get_comport_number");
+  return checked_port(kTrace);
 }
 
 void DEV::ListBoxSel(u32 /*id*/) {
@@ -94,7 +99,7 @@ COM::COM(kit::Window& parent, u32 template_id, const char* default_port, i32 hig
 void COM::ButtonClick(u32 id) {
   const auto call = kPortTrace.enter("COM::ButtonClick");
   if (id == IDC_OK) {
-    if (const std::optional<i32> port = get_comport_number(kPortTrace)) EndDlg(*port);
+    if (const std::optional<i32> port = checked_port(kPortTrace)) EndDlg(*port);
   } else if (!common_button(id)) {
     kPortTrace.error().value("Unknown button pressed", id);
   }

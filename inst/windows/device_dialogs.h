@@ -15,7 +15,7 @@ class PortDialog : public DLG {
   PortDialog(kit::Window& parent, u32 template_id, const char* default_port, i32 highest);
 
   // Tells the user when the field holds no number from 1 to the highest.
-  std::optional<i32> get_comport_number(const Tracer& trace);
+  std::optional<i32> checked_port(const Tracer& trace);
 
   kit::SingleLineEdit port_{*this, IDC_PORT};
 
@@ -34,6 +34,7 @@ class DEV : public PortDialog {
 
  private:
   void continue_pressed();
+  std::optional<i32> get_comport_number();
 
   kit::MultiSelListBox tablets_{*this, IDC_DEVICES};
   device_info& record_;

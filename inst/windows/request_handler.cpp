@@ -1,5 +1,7 @@
 #include "windows/request_handler.h"
 
+#include <functional>
+
 #include "base/text.h"
 #include "globals.h"
 #include "kvxtrace.h"
@@ -79,9 +81,11 @@ void on_personal(const Event& /*request*/) {
                    kit::ResString(IDS_STOP_INSTALL), glb_cdm_handle);
 }
 
-// Opens the copy dialog and serves the request. The script then goes on, and its further requests
-// are served inside the dialog's loop.
-void run_copy_dialog(const Event& request, void (*serve)(const Event&)) {
+// Calls `answer` with the copy dialog, which is opened if it is not on screen. The script then goes
+// on, and its further requests are served inside the dialog's loop.
+void with_copy_dialog(const std::function<void(DSD&)>& answer) {
+  if (DSD* open = glb_curr_dsd) return answer(*open);
+
   glb_main_window->SetFocus();
   const bool diskettes = glb_install_type == INSTALL_DISKETTE;
   auto dialog =
@@ -89,7 +93,7 @@ void run_copy_dialog(const Event& request, void (*serve)(const Event&)) {
                 : std::make_unique<DSD>(*glb_main_window, IDD_COPY_FILES, PANEL_COPY_FILES);
   glb_dsd_up = true;
   glb_progress_suspended = false;
-  serve(request);
+  answer(*dialog);
   show_arrow_pointer();
   dialog->Show();
   glb_dlg_result = dialog->Result();
@@ -98,27 +102,27 @@ void run_copy_dialog(const Event& request, void (*serve)(const Event&)) {
   kTrace.note("Deleted DSD");
 }
 
-void on_copy_dialog(const Event& request) {
-  if (glb_curr_dsd || glb_user_quit) return release_script();
-  run_copy_dialog(request, on_copy_dialog);
+void on_copy_dialog(const Event& /*request*/) {
+  if (glb_user_quit) return release_script();
+  with_copy_dialog([](DSD& /*dialog*/) { release_script(); });
 }
 
 void on_change_disk(const Event& request) {
-  if (glb_install_type != INSTALL_DISKETTE || glb_user_quit) {
-    oss_clear_sem(glb_change_disk_sem);
-    return release_script();
-  }
-  // The user may have closed the dialog while this request was on its way.
-  DSD* dialog = glb_curr_dsd;
-  if (dialog == nullptr) return run_copy_dialog(request, on_change_disk);
-
   const auto copied = static_cast<i32>(request.mp1);
   const auto next = static_cast<i32>(request.mp2);
   kTrace.value("Current disk", copied);
   kTrace.value("Next disk   ", next);
-  glb_dlg_result = dialog->dsd_change_disk(copied, next);
-  co_beep(kDisketteToneHz, kDisketteToneMs);
-  release_script();
+  if (glb_install_type != INSTALL_DISKETTE || glb_user_quit) {
+    glb_dlg_result = INST_OK;
+    oss_clear_sem(glb_change_disk_sem);
+    return release_script();
+  }
+  // The user may have closed the dialog while this request was on its way.
+  with_copy_dialog([&](DSD& dialog) {
+    glb_dlg_result = dialog.dsd_change_disk(copied, next);
+    co_beep(kDisketteToneHz, kDisketteToneMs);
+    release_script();
+  });
 }
 
 void on_progress(const Event& request) {
@@ -198,8 +202,9 @@ bool handle_request(const Event& request) {
   if (handler == nullptr) return false;
 
   DSD* dialog = glb_curr_dsd;
-  if (dialog != nullptr && handler->id != UPDATE_PROGRESS && dialog->holds_back(request))
+  if (dialog != nullptr && handler->id != UPDATE_PROGRESS && dialog->holds_back(request)) {
     return true;
+  }
 
   kTrace.note(text::format("%s message received", handler->name).c_str());
   handler->serve(request);
