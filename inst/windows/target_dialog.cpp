@@ -1,6 +1,7 @@
 #include "windows/target_dialog.h"
 
 #include "base/text.h"
+#include "characters.h"
 #include "config/databases.h"
 #include "cp/files.h"
 #include "globals.h"
@@ -19,7 +20,7 @@ constexpr i64 kKilobyte = 1024;
 bool is_current_directory(const std::string& directory) {
   char current[3 + CCHMAXPATH];
   co_get_curr_dir(current);
-  return text::upper(without_final_backslash(current)) == text::upper(directory);
+  return upper_case(without_final_backslash(current)) == upper_case(directory);
 }
 
 }  // namespace
