@@ -3,8 +3,11 @@
 
 // NOLINTBEGIN(bugprone-reserved-identifier)
 
-// The font library links its data by offsets, which the leak checker cannot follow.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The font library links its data by offsets, which the leak checker cannot follow. The D-Bus
+// library loses a block when Qt looks for a session bus and there is none.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
 
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
