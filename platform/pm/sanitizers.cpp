@@ -11,4 +11,14 @@ extern "C" const char* __lsan_default_suppressions() {
 
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
+// Qt is not instrumented, so the way in which its own threads hand over data cannot be seen.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libQt6Core.so\n"
+         "called_from_lib:libQt6DBus.so\n"
+         "called_from_lib:libQt6Gui.so\n"
+         "called_from_lib:libQt6XcbQpa.so\n"
+         "called_from_lib:libglib-2.0.so\n"
+         "called_from_lib:libxcb.so\n";
+}
+
 // NOLINTEND(bugprone-reserved-identifier)
