@@ -38,6 +38,7 @@ void kill_children() {
   setenv("KVX_ROOT", new_root.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", new_root.c_str(), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);  // or Qt may start a bus, which would stay
   for (const char* name : {"KVX_TRACE", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
   fs::create_directories(drive_c());
   fs::current_path(drive_c());
