@@ -7,6 +7,7 @@
 int main(int argc, char** argv) {
   const QApplication application(argc, argv);
   QDialog dialog;
+  dialog.setWindowTitle("Bare dialog");
   const QPushButton button("OK", &dialog);
   return dialog.exec();
 }

@@ -106,7 +106,7 @@ Start start_installer() {
 }
 
 Start start_bare_dialog() {
-  return start(support::build_dir() / "bench" / "bare_dialog", "bare_dialog");
+  return start(support::build_dir() / "bench" / "bare_dialog", "Bare dialog");
 }
 
 void start_time(benchmark::State& state, Start (*run)()) {

@@ -25,7 +25,7 @@ Display::Display()
   window_manager_.emplace(std::vector<std::string>{"openbox", "--sm-disable", "--startup",
                                                    "touch '" + ready.string() + "'"},
                           root() / "openbox.log");
-  if (!eventually([&] { return exists(ready); })) throw std::runtime_error("no window manager");
+  if (!eventually([&] { return remove(ready); })) throw std::runtime_error("no window manager");
 }
 
 Display::~Display() {
