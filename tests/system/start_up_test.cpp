@@ -72,6 +72,15 @@ TEST_F(StartUp, ABadScriptLineEndsTheRunAndItsBoxHasHelp) {
   EXPECT_EQ(installer.wait(), 1);
 }
 
+TEST_F(StartUp, AMissingServerIsShownAndLogged) {
+  fs::copy(media() / "disk1", source());
+  fs::remove(source() / "KVXOSSP.EXE");
+  support::Process installer({"env", "-C", source(), source() / "KVXINST.EXE"});
+  Window("Orvanel/2 Installation", Window::kOwned).answer("Return");
+  EXPECT_EQ(installer.wait(), 1);
+  EXPECT_THAT(read_file(source() / "KVXERROR.LOG"), HasSubstr("KVX1052"));
+}
+
 TEST_F(StartUp, TheLauncherSaysWhenTheInstallerIsMissing) {
   fs::copy(media() / "disk1", source());
   fs::remove(source() / "KVXINST.EXE");
