@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "action_names.h"
 #include "base/scope_exit.h"
@@ -67,6 +68,18 @@ Shared<dbase> share(const dbase& definition) {
 
 std::string profile_key(u32 id) { return text::format("%ld", long{id}); }
 
+// A key is read with base 0, so "16", "0x10" and "020" all name id 16.
+struct KeyNumber {
+  long value;
+  bool whole;  // the key holds nothing but the number
+};
+
+KeyNumber read_key(const std::string& key) {
+  char* end = nullptr;
+  const long value = std::strtol(key.c_str(), &end, 0);
+  return {value, *end == '\0'};
+}
+
 bool query_profile(const char* key, u32& size, void* buffer) {
   return kCdmLog.check("oss_query_profile_data",
                        oss_query_profile_data(kApplication, key, &size, buffer));
@@ -82,15 +95,40 @@ std::optional<dbase> stored_definition(const char* key) {
 
 // An entry that makes no sense is logged and passed over, so that the other databases stay usable.
 void load_dbase(cdm_global_data& global, const std::string& key) {
-  char* end = nullptr;
-  const long id = std::strtol(key.c_str(), &end, 0);
-  if (id < 0 || id >= CDM_MAX_DATABASES) {
+  const KeyNumber id = read_key(key);
+  if (id.value < 0 || id.value >= CDM_MAX_DATABASES) {
     kCdmLog.error(Message::kBadIdInProfile);
-    fail(CDM_FAILED, text::format("bad index %ld", id));
+    fail(CDM_FAILED, text::format("bad index %ld", id.value));
   }
   const std::optional<dbase> definition = stored_definition(key.c_str());
-  if (*end != '\0' || !definition) return kCdmLog.error(Message::kUnexpectedPath);
-  replace_block(global.dbases[id], share(*definition).release());
+  if (!id.whole || !definition) return kCdmLog.error(Message::kUnexpectedPath);
+  replace_block(global.dbases[id.value], share(*definition).release());
+}
+
+// The keys of the list that name the id but are not its own key. Loading reads them as the id too,
+// so a change of the id must remove them.
+std::vector<std::string> other_keys_of(u32 id) {
+  u32 size = 0;
+  if (!query_profile(nullptr, size, nullptr) || size == 0) return {};
+  std::string list(size, '\0');
+  if (!query_profile(nullptr, size, list.data())) return {};
+
+  std::vector<std::string> keys;
+  for (const std::string_view name : text::names_in({list.data(), size})) {
+    const std::string key(name);
+    const KeyNumber number = read_key(key);
+    if (number.whole && number.value == id && key != profile_key(id)) keys.push_back(key);
+  }
+  return keys;
+}
+
+bool remove_other_keys(u32 id) {
+  bool removed = true;
+  for (const std::string& key : other_keys_of(id)) {
+    removed &= kCdmLog.check("oss_delete_profile_data",
+                             oss_delete_profile_data(kApplication, key.c_str()));
+  }
+  return removed;
 }
 
 // ---- The actions of cdm_dbname.
@@ -121,7 +159,9 @@ CDM_RC list_ids(const cdm_global_data& global, u32 action, void* buf, u32* len) 
 template <typename Store>
 void redefine(cdm_global_data& global, u32 id, Shared<dbase> definition, Store store) {
   if (is_unwritten(global.small_images[id])) fail(CDM_FILE_ERROR, "image not written");
-  if (!store(profile_key(id).c_str())) fail(CDM_FAILED, "profile not written");
+  if (!store(profile_key(id).c_str()) || !remove_other_keys(id)) {
+    fail(CDM_FAILED, "profile not written");
+  }
   discard_image(global.small_images[id]);
   replace_block(global.dbases[id], definition.release());
 }

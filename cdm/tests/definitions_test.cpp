@@ -91,6 +91,19 @@ TEST_F(Definitions, DamagedRecordsAreRefusedFromCallersAndPassedOverInTheProfile
   EXPECT_THAT(error_log(), HasSubstr("KVX1450"));
 }
 
+TEST_F(Definitions, ChangesReachEveryKeyThatNamesTheId) {
+  const std::string old = dbinfo("OLD.DB", "SMALL");
+  for (const char* key : {"0x10", "020", "00", "1"}) store(key, old);
+  restart();
+  EXPECT_EQ(undefine(16), CDM_OK);
+  EXPECT_EQ(define(0, dbinfo("NEW.DB", "SMALL")), CDM_OK);
+
+  restart();
+  EXPECT_EQ(undefine(16), CDM_BAD_DATABASE);
+  EXPECT_EQ(definition(0), dbinfo("NEW.DB", "SMALL"));
+  EXPECT_EQ(definition(1), old);
+}
+
 TEST_F(Definitions, IdOutOfRangeInTheProfileFailsTheFirstUserAndLeavesNothingBehind) {
   ASSERT_EQ(oss_init(), OSS_RC_OK);
   use("SMALL");
