@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/text.h"
 #include "drives.h"
 #include "file_use.h"
 #include "host/replacement.h"
+#include "host/root.h"
 #include "host_errors.h"
 
 namespace {
@@ -54,6 +56,18 @@ APIRET DosQueryPathInfo(const char* path, FILESTATUS3* status) {
   cp::HostFile file;
   if (const APIRET rc = cp::locate(path, &file)) return rc;
   status->attrFile = S_ISDIR(file.status.st_mode) ? FILE_DIRECTORY : 0;
+  return NO_ERROR;
+}
+
+APIRET DosQueryPathInfo(const char* path, char* full_name, u32 size) {
+  if (full_name == nullptr) return ERROR_INVALID_PARAMETER;
+  cp::HostFile file;
+  const APIRET located = cp::locate(path, &file);
+  if (located != NO_ERROR && located != ERROR_FILE_NOT_FOUND) return located;
+  const std::optional<std::string> name = host::to_drive_path(file.path);
+  if (!name) return ERROR_PATH_NOT_FOUND;
+  if (name->size() >= size) return ERROR_BUFFER_OVERFLOW;
+  text::copy({full_name, size}, *name);
   return NO_ERROR;
 }
 

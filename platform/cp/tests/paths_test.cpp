@@ -91,6 +91,25 @@ TEST(Paths, AreMatchedWithoutRegardToCaseAndStayOnTheirDrive) {
   for (const auto& [path, expected] : cases) EXPECT_EQ(resolved(path), expected) << path;
 }
 
+TEST(Paths, EachFileHasOneFullName) {
+  write_file("Dir/Same.db", "");
+  write_file("Dir/twin", "");
+  write_file("Dir/TWIN", "");
+  fs::create_directory_symlink("Dir", "Link");
+  const std::pair<std::string, std::string> cases[] = {
+      {"c:\\DIR\\SAME.DB", "C:\\Dir\\Same.db"}, {"dir/./sub/../same.DB", "C:\\Dir\\Same.db"},
+      {"link\\same.db", "C:\\Dir\\Same.db"},    {"dir\\Twin", "C:\\Dir\\TWIN"},
+      {"DIR\\New.db", "C:\\Dir\\New.db"},       {"missing\\file", "error 3"},
+  };
+  for (const auto& [path, expected] : cases) {
+    char name[CCHMAXPATH] = "";
+    const APIRET rc = DosQueryPathInfo(path.c_str(), name, sizeof name);
+    EXPECT_EQ(rc == NO_ERROR ? name : "error " + std::to_string(rc), expected) << path;
+  }
+  char small[14];  // one byte short of C:\Dir\Same.db with its NUL
+  EXPECT_EQ(DosQueryPathInfo("dir\\same.db", small, sizeof small), ERROR_BUFFER_OVERFLOW);
+}
+
 TEST(Paths, TrailBytesAreNeitherSeparatorsNorLetters) {
   write_file(support::root() / "machine.conf", "codepage = 932\n");
   write_file("表/ア", "");

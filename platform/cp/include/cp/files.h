@@ -24,6 +24,10 @@ struct FILESTATUS3 {
   u32 attrFile;
 };
 APIRET DosQueryPathInfo(const char* path, FILESTATUS3* status);
+// The full name of a path: from the root of the deepest drive that holds the file, with . and ..
+// resolved and with the names that exist spelt as they are. So two paths name one file when their
+// full names are equal. Only the last name may be missing.
+APIRET DosQueryPathInfo(const char* path, char* full_name, u32 size);
 
 struct FSALLOCATE {
   u32 cSectorUnit;  // sectors in an allocation unit
