@@ -162,7 +162,7 @@ void redefine(cdm_global_data& global, u32 id, Shared<dbase> definition, Store s
   if (!store(profile_key(id).c_str()) || !remove_other_keys(id)) {
     fail(CDM_FAILED, "profile not written");
   }
-  discard_image(global.small_images[id]);
+  discard_image(global, id);
   replace_block(global.dbases[id], definition.release());
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/scope_exit.h"
 #include "base/text.h"
+#include "cp/files.h"
 #include "file.h"
 
 namespace cdm {
@@ -125,12 +126,18 @@ u32 size_in_file(const small_image& image) {
   return size;
 }
 
-Owned<small_image> load_image(const char* path) {
+std::string full_name_of(const char* path) {
+  char name[sizeof small_image::full_name] = "";
+  return DosQueryPathInfo(path, name, sizeof name) == NO_ERROR ? name : "";
+}
+
+Owned<small_image> load_image(const char* path, std::string_view full_name) {
   if (path == nullptr) fail(CDM_FILE_ERROR, "null path");
   if (std::string_view(path).size() >= sizeof small_image::path) fail(CDM_FAILED, "path too long");
   Owned<small_image> image(allocate_record<small_image>().release());
   if (!image) fail(CDM_NO_MEMORY, "out of memory");
   text::copy(image->path, path);
+  text::copy(image->full_name, full_name);
 
   std::FILE* opened = nullptr;
   const OSS_RC rc = oss_fopen(&opened, path, "r+b");

@@ -10,8 +10,11 @@ u32 size_in_file(const small_subkey& subkey);
 u32 size_in_file(const small_key& key);
 u32 size_in_file(const small_image& image);
 
-// Reads a whole file. A missing one is created empty.
-Owned<small_image> load_image(const char* path);
+// The name that every path of a file resolves to; empty when it cannot be had.
+std::string full_name_of(const char* path);
+
+// Reads a whole file, which has that full name. A missing one is created empty.
+Owned<small_image> load_image(const char* path, std::string_view full_name);
 
 // Gives the file room for a content of that length, so that writing it back needs no more disk
 // space. The content last written stays whole.

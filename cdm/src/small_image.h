@@ -80,6 +80,7 @@ struct small_image {
   u32 committed_length;  // of the content that the file holds
   u32 reserved_length;   // of the image's content; the file is kept at least this long
   char path[264];
+  char full_name[264];  // of the file, which every path of it shares; may be empty
   RecordList<small_key, kSmallMaxKeys> keys;
   bool changing;  // found set only after a process died inside a change
 };

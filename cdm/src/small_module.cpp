@@ -27,6 +27,16 @@ small_image*& slot_of(u32 id) {
   return global->small_images[id];
 }
 
+// Ids whose paths name one file share its image: with an image each, the write-back of one would
+// undo the changes made through the other.
+small_image* image_of_file(const char* path) {
+  const std::string full_name = full_name_of(path);
+  for (small_image* image : attached_global_data()->small_images) {
+    if (image != nullptr && !full_name.empty() && full_name == image->full_name) return image;
+  }
+  return load_image(path, full_name).release();
+}
+
 small_image& open_image(u32 id) {
   small_image* image = slot_of(id);
   if (image == nullptr) fail(CDM_BAD_DATABASE, "not open");
@@ -116,10 +126,11 @@ void trace_id(const char* function, u32 id, u32 line = __builtin_LINE()) {
 
 bool is_unwritten(const small_image* image) { return image != nullptr && image->dirty; }
 
-void discard_image(small_image*& slot) {
-  if (slot == nullptr) return;
-  mend_if_left_changing(*slot);
-  ReleaseRecord()(std::exchange(slot, nullptr));
+void discard_image(cdm_global_data& global, u32 id) {
+  small_image* image = std::exchange(global.small_images[id], nullptr);
+  if (image == nullptr || std::ranges::count(global.small_images, image) > 0) return;
+  mend_if_left_changing(*image);
+  ReleaseRecord()(image);
 }
 
 }  // namespace cdm
@@ -135,7 +146,7 @@ CDM_RC dsms_open(u32 id, const char* path, u32 /*flags*/) {
     trace_id("dsms_open", id);
     small_image*& slot = slot_of(id);
     if (slot == nullptr) {
-      const CDM_RC rc = kSmallLog.call("load_image", [&] { slot = load_image(path).release(); });
+      const CDM_RC rc = kSmallLog.call("load_image", [&] { slot = image_of_file(path); });
       if (rc != CDM_OK) fail(rc, text::format("can't read file, rc=%ld", long{rc}));
     }
     kSmallLog.note("dsms_open (opened)");

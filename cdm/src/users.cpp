@@ -35,8 +35,8 @@ i32 count_users(cdm_global_data& global) {
 // What is due when the system has no user left.
 CDM_RC close_databases(cdm_global_data& global) {
   const CDM_RC rc = dsms_flush();
-  for (small_image*& image : global.small_images) {
-    if (!is_unwritten(image)) discard_image(image);
+  for (u32 id = 0; id < CDM_MAX_DATABASES; ++id) {
+    if (!is_unwritten(global.small_images[id])) discard_image(global, id);
   }
   kCdmLog.note("discarding global database list");
   discard_dbases(global);

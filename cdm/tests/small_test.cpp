@@ -140,6 +140,23 @@ TEST_F(Small, RedefinedIdDoesNotSeeTheOldImage) {
   EXPECT_THAT(read_file(kFile), HasSubstr("value"));
 }
 
+TEST_F(Small, IdsThatNameOneFileShareItsImage) {
+  const std::pair<u32, const char*> others[] = {{2, "c:\\test.db"}, {3, "C:\\DIR\\..\\.\\Test.db"}};
+  write("7", "s", "");
+  for (const auto& [id, path] : others) {
+    define(id, dbinfo(path, "SMALL"));
+    EXPECT_EQ(cdm_write(handle, id, std::to_string(id).c_str(), "s", "", 0), CDM_OK);
+  }
+  EXPECT_THAT(names(), ElementsAre("7", "2", "3"));
+  EXPECT_EQ(define(2, dbinfo("OTHER.DB", "SMALL")), CDM_OK);
+  EXPECT_EQ(cdm_write(handle, 3, "3", "t", "", 0), CDM_OK);
+
+  EXPECT_EQ(terminate(), CDM_OK);
+  initialise();
+  EXPECT_THAT(names(), ElementsAre("7", "2", "3"));
+  EXPECT_THAT(names("3"), ElementsAre("s", "t"));
+}
+
 TEST_F(Small, RemovalLeftHalfDoneByADeadProcessIsCompleted) {
   for (const char* name : {"a", "b", "c"}) write(name, "s", name);
   cdm::small_image& image = *global_data().small_images[kDb];
