@@ -22,13 +22,22 @@ constexpr const char* kDestroyHook = "FrmDestroyHook";
 constexpr u32 kRegistration = 0x0FFF;
 constexpr u16 kRegisterFrame = 1;
 
-// Filled by the frame's thread and cleared by the watcher, without a lock.
+// How far a slot has come. The watcher claims it when it sets the frame's hooks, the frame's thread
+// fills it in, and the watcher takes it back to stop the mirror.
+enum Stage : u32 {
+  kStarted,  // the frame's thread has yet to read the registration
+  kFilling,  // by the frame's thread
+  kFilled,
+  kStopping,
+};
+
+// Claimed and cleared by the watcher and filled by the frame's thread, without a lock.
 struct FRM_SLOT {
   std::atomic<u16> marker;  // 0 when the frame has none
   std::atomic<HWND> frame;  // 0 in a free slot
   std::atomic<HWND> notify;
   std::atomic<HMQ> queue;  // a frame that has ended no longer tells where its hooks are
-  std::atomic<bool> filled;
+  std::atomic<u32> stage;
 };
 
 struct Mirrors {
@@ -57,14 +66,49 @@ FRM_SLOT* frm_slot_find(HWND frame) {
   return nullptr;
 }
 
-// The frame's slot, or else a free one.
-FRM_SLOT* frm_slot_claim(HWND frame) {
-  if (FRM_SLOT* own = frm_slot_find(frame)) return own;
+// Records a frame whose hooks have just been set: a later start finds it and sets none, and one
+// stop releases them.
+void frm_slot_claim(HWND frame, HMQ queue, HWND notify) {
   while (FRM_SLOT* slot = frm_slot_find(0)) {
     HWND nobody = 0;
-    if (slot->frame.compare_exchange_strong(nobody, frame)) return slot;
+    if (!slot->frame.compare_exchange_strong(nobody, frame)) continue;
+    slot->queue = queue;
+    slot->notify = notify;
+    slot->stage = kStarted;
+    return;
   }
-  return nullptr;
+  kTrace.error().note("No free hwnd");
+}
+
+// The frame's thread fills its slot in once, or at every registration while it has no marker.
+bool frm_slot_fill(FRM_SLOT& slot) {
+  u32 stage = slot.stage;
+  return slot.marker == 0 && (stage == kStarted || stage == kFilled) &&
+         slot.stage.compare_exchange_strong(stage, kFilling);
+}
+
+// Takes the slot back from the frame's thread: a registration that it has yet to read is called
+// off, and one that it is filling in is waited for, since the frame answers only when it is done.
+void frm_slot_stop(HWND frame, FRM_SLOT& slot) {
+  if (slot.stage == kFilling) WinSendMsg(frame, WM_NULL, 0, 0);
+  slot.stage = kStopping;
+}
+
+// A frame holds one pair of hooks however often it is started, so that one stop ends its mirror.
+bool frm_set_hooks(HWND frame, HWND notify) {
+  const HMQ queue = WinQueryWindowULong(frame, QWL_HMQ);
+  const HMODULE module = this_module();
+  if (!WinSetHook(queue, HK_INPUT, module, kInputHook)) {
+    kTrace.error().hex("Input hook", WinGetLastError());
+    return false;
+  }
+  if (!WinSetHook(queue, HK_DESTROYWINDOW, module, kDestroyHook)) {
+    kTrace.error().hex("Destroy hook", WinGetLastError());
+    WinReleaseHook(queue, HK_INPUT, module, kInputHook);
+    return false;
+  }
+  frm_slot_claim(frame, queue, notify);  // without a slot the frame keeps its hooks, to no end
+  return true;
 }
 
 void frm_post_message(const QMSG& message, u32 line = __builtin_LINE()) {
@@ -86,17 +130,15 @@ bool take_system_command(HWND frame, u16 command) {
 }
 
 bool take_registration(HWND frame, HWND notify) {
-  FRM_SLOT* slot = frm_slot_claim(frame);
+  FRM_SLOT* slot = frm_slot_find(frame);
   if (!slot) {
-    kTrace.error().note("No free hwnd");
+    kTrace.error().note("No hwnd");
     return false;
   }
-  if (slot->marker == 0) {
-    slot->filled = false;
-    slot->queue = WinQueryWindowULong(frame, QWL_HMQ);
+  if (frm_slot_fill(*slot)) {
     slot->notify = notify;
     if (mirrors()->marker_mode != FRM_NO_MARKER) slot->marker = util::frm_add_marker(frame);
-    slot->filled = true;
+    slot->stage = kFilled;
   }
   return true;
 }
@@ -111,17 +153,8 @@ APIRET FrmRegister(u32 marker_mode) {
 }
 
 BOOL FrmStartMirror(HWND frame, HWND notify) {
-  const HMQ queue = WinQueryWindowULong(frame, QWL_HMQ);
-  const HMODULE module = this_module();
-  if (!WinSetHook(queue, HK_INPUT, module, kInputHook)) {
-    kTrace.error().hex("Input hook", WinGetLastError());
-    return FALSE;
-  }
-  if (!WinSetHook(queue, HK_DESTROYWINDOW, module, kDestroyHook)) {
-    kTrace.error().hex("Destroy hook", WinGetLastError());
-    WinReleaseHook(queue, HK_INPUT, module, kInputHook);
-    return FALSE;
-  }
+  const bool hooked = frame != 0 && frm_slot_find(frame) != nullptr;
+  if (!hooked && !frm_set_hooks(frame, notify)) return FALSE;
   frm_post_message({frame, kRegistration, kRegisterFrame, notify});
   return TRUE;
 }
@@ -132,14 +165,13 @@ BOOL FrmStopMirror(HWND frame) {
     kTrace.error().note("No hwnd");
     return FALSE;
   }
-  if (!slot->filled) WinSendMsg(frame, WM_NULL, 0, 0);  // waits until the frame's thread is done
+  frm_slot_stop(frame, *slot);
   if (slot->marker != 0) util::frm_remove_marker(frame, slot->marker);
 
   const HMODULE module = this_module();
   WinReleaseHook(slot->queue, HK_INPUT, module, kInputHook);
   WinReleaseHook(slot->queue, HK_DESTROYWINDOW, module, kDestroyHook);
 
-  slot->filled = false;
   slot->marker = 0;
   slot->notify = 0;
   slot->queue = 0;

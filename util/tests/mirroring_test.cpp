@@ -82,6 +82,24 @@ TEST_F(Mirroring, StoppingAfterTheFramesEndStillReleasesTheHooks) {
   EXPECT_EQ(order(frame, kCountCommands), 1);
 }
 
+TEST_F(Mirroring, OneStopEndsAMirrorHoweverOftenItWasStarted) {
+  for (const bool registered : {true, false}) {
+    for (int start = 0; start < 2; ++start) {
+      if (registered) {
+        mirror(frame, watcher.handle());
+      } else {
+        EXPECT_TRUE(FrmStartMirror(frame, watcher.handle()));
+      }
+    }
+    EXPECT_TRUE(FrmStopMirror(frame)) << registered;
+
+    // A hook left behind would take this registration up.
+    WinPostMsg(frame, WM_USER - 1, 1, watcher.handle());
+    EXPECT_EQ(order(frame, kCountMarkers), 0) << registered;
+    EXPECT_TRUE(FrmCheckMirror(frame, rival.handle())) << registered;
+  }
+}
+
 TEST_F(Mirroring, AFrameWithAMarkerKeepsItsWatcherEvenBehindAFreedSlot) {
   const HWND earlier = order(frame, kOpenFrame);
   mirror(earlier, watcher.handle());

@@ -24,8 +24,8 @@ APIRET FrmRegister(u32 marker_mode);
 // it, and keeps its notify window.
 BOOL FrmStartMirror(HWND frame, HWND notify);
 
-// Also due for a frame that has ended. Taking a marker away waits for the frame's thread. FALSE
-// when the frame is not mirrored.
+// Ends the mirror however often it was started. Also due for a frame that has ended. Taking a
+// marker away waits for the frame's thread. FALSE when the frame is not mirrored.
 BOOL FrmStopMirror(HWND frame);
 
 // FALSE when the frame is mirrored for another notify window.
