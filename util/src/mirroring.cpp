@@ -90,7 +90,9 @@ bool frm_slot_fill(FRM_SLOT& slot) {
 // Takes the slot back from the frame's thread: a registration that it has yet to read is called
 // off, and one that it is filling in is waited for, since the frame answers only when it is done.
 void frm_slot_stop(HWND frame, FRM_SLOT& slot) {
-  if (slot.stage == kFilling) WinSendMsg(frame, WM_NULL, 0, 0);
+  u32 stage = kStarted;
+  if (slot.stage.compare_exchange_strong(stage, kStopping)) return;
+  if (stage == kFilling) WinSendMsg(frame, WM_NULL, 0, 0);  // answered once the slot is filled in
   slot.stage = kStopping;
 }
 
