@@ -156,3 +156,8 @@ void cfg_free_config_list(std::unique_ptr<config_element> head) {
     if (head->owns_module) oss_free_library(head->module);
   }
 }
+
+std::string cfg_list_line(const config_element& element, bool enabled,
+                          const std::string& enabled_text, std::size_t limit) {
+  return (element.description + (enabled ? enabled_text : "")).substr(0, limit);
+}
