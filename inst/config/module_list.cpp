@@ -5,6 +5,7 @@
 
 #include "base/scope_exit.h"
 #include "base/text.h"
+#include "characters.h"
 #include "config/module_records.h"
 #include "config/records.h"
 #include "kvxtrace.h"
@@ -159,5 +160,5 @@ void cfg_free_config_list(std::unique_ptr<config_element> head) {
 
 std::string cfg_list_line(const config_element& element, bool enabled,
                           const std::string& enabled_text, std::size_t limit) {
-  return (element.description + (enabled ? enabled_text : "")).substr(0, limit);
+  return cut(element.description + (enabled ? enabled_text : ""), limit);
 }
