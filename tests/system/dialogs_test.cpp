@@ -86,6 +86,16 @@ TEST_F(Dialogs, ThePersonalDialogWantsAUsableNameAndAsksBeforeItStops) {
   EXPECT_EQ(installer.wait(), 1);
 }
 
+TEST_F(Dialogs, TabPassesOverTheButtonsWithoutATabStop) {
+  Installer installer = start({"QUERY_SOURCE_DEST C:\\ORV 1", "PERSONAL"});
+  installer.install();
+  dialog("Target Directory").answer("Return");
+  // Round the five fields and Continue, and back to the name.
+  dialog("Personal Configuration").press("Tab Tab Tab Tab Tab Tab").type("Ada").answer("Return");
+  installer.box(2082).answer("Return");
+  EXPECT_EQ(installer.wait(), 0);
+}
+
 TEST_F(Dialogs, OneTabletAndAPortOfThisMachineAreChosenByMouse) {
   write_file(support::root() / "machine.conf", "bus = mca\n");
   Installer installer = start({"TABLET DEVICE=C:\\ORV 4"});

@@ -132,7 +132,7 @@ class MessageBox : public host::Dialog {
       auto* button = new host::Button(*this, id);
       button->set_label(find_resource<StringResource>(kLabels, id)->text);
       button->set_preferred(id == set.buttons[(style & MB_DEFBUTTON2) != 0 ? 1 : 0]);
-      add_control(*button, false);
+      add_control(*button, false, true);
       row->addWidget(button);
     };
     for (const u32 id : set.buttons) {
