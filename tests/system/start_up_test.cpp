@@ -72,6 +72,23 @@ TEST_F(StartUp, ABadScriptLineEndsTheRunAndItsBoxHasHelp) {
   EXPECT_EQ(installer.wait(), 1);
 }
 
+TEST_F(StartUp, TheHelpFilesCopiedFromADisketteGoHoweverTheInstallerEnds) {
+  driver::write_source(source(), {});
+  driver::insert_diskette(source());
+  for (const int signal : {SIGINT, SIGTERM, 0}) {
+    Installer installer(kvxinst(), source());
+    driver::main_window();
+    EXPECT_TRUE(fs::exists("KVXINST.HLP") && fs::exists("KVXLSM.HLP")) << signal;
+    if (signal == 0) {
+      driver::main_window().press("Escape");
+      EXPECT_EQ(installer.wait(), 1);
+    } else {
+      EXPECT_EQ(installer.kill(signal), 128 + signal);
+    }
+    EXPECT_FALSE(fs::exists("KVXINST.HLP") || fs::exists("KVXLSM.HLP")) << signal;
+  }
+}
+
 TEST_F(StartUp, AMissingServerIsShownAndLogged) {
   fs::copy(media() / "disk1", source());
   fs::remove(source() / "KVXOSSP.EXE");
