@@ -34,7 +34,15 @@ bool find_source_dir() {
   const APIRET rc = DosQueryCurrentDir(0, directory, sizeof directory);
   glb_source_dir = without_final_backslash(drive_letter(DosQueryCurrentDisk()) + ":\\" + directory);
   kTrace.text("Source dir", glb_source_dir);
-  return rc == NO_ERROR && glb_source_dir.size() <= kMaxPath;
+  if (rc != NO_ERROR) {
+    kTrace.error().value("Failed to query current directory, rc", rc);
+    return false;
+  }
+  if (glb_source_dir.size() > kMaxPath) {
+    kTrace.error().value("Source dir too long for $SOURCE, characters", glb_source_dir.size());
+    return false;
+  }
+  return true;
 }
 
 bool source_is_diskette() {
