@@ -15,6 +15,13 @@ std::vector<std::string> characters_of(const std::string& text) {
   return characters;
 }
 
+std::string cut(const std::string& whole, std::size_t length) {
+  if (whole.size() <= length) return whole;
+  const char* start = whole.c_str();
+  return {start, WinPrevChar(glb_hab, glb_country.codepage, glb_country.country, start,
+                             start + length + 1)};
+}
+
 std::string upper_case(const std::string& text) {
   std::string result;
   for (const std::string& character : characters_of(text)) {

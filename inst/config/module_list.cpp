@@ -5,6 +5,7 @@
 
 #include "base/scope_exit.h"
 #include "base/text.h"
+#include "characters.h"
 #include "config/module_records.h"
 #include "config/records.h"
 #include "kvxtrace.h"
@@ -155,4 +156,9 @@ void cfg_free_config_list(std::unique_ptr<config_element> head) {
   for (; head; head = std::move(head->next)) {
     if (head->owns_module) oss_free_library(head->module);
   }
+}
+
+std::string cfg_list_line(const config_element& element, bool enabled,
+                          const std::string& enabled_text, std::size_t limit) {
+  return cut(element.description + (enabled ? enabled_text : ""), limit);
 }

@@ -26,5 +26,9 @@ CfgResult cfg_build_vsm_list(VsmQueryName query, VsmConfigDialog dialog, ConfigL
                              const std::string& dll_name, const std::string& enabled_text,
                              u32 module);
 
+// The line that the list dialog shows for an element, of at most `limit` bytes.
+std::string cfg_list_line(const config_element& element, bool enabled,
+                          const std::string& enabled_text, std::size_t limit);
+
 // Releases the elements and unloads their modules.
 void cfg_free_config_list(std::unique_ptr<config_element> head);

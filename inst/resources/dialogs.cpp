@@ -8,6 +8,8 @@ namespace {
 using namespace kit;
 using enum ItemKind;
 
+constexpr u32 kFirstOfGroup = WS_GROUP | WS_TABSTOP;
+
 // A button of a dialog's bottom row.
 constexpr DialogItem button(u32 id, i32 x, const char* text, u32 style = 0) {
   return {id, kButton, {x, 5}, {60, 13}, text, style};
@@ -24,8 +26,8 @@ constexpr DialogItem kTarget[] = {
      "executed (the target directory).",
      DT_WORDBREAK},
     {259, kText, {9, 33}, {115, 8}, "Target directory"},
-    {IDC_TARGET, kEntryField, {131, 32}, {134, 8}},
-    button(IDC_OK, 10, "~Install", BS_DEFAULT | WS_GROUP),
+    {IDC_TARGET, kEntryField, {131, 32}, {134, 8}, "", WS_TABSTOP},
+    button(IDC_OK, 10, "~Install", BS_DEFAULT | kFirstOfGroup),
     stop_button(85),
     help_button(160),
     {IDC_SPACE_NEEDED, kText, {9, 56}, {194, 8}, "", DT_WORDBREAK},
@@ -48,7 +50,7 @@ constexpr DialogItem kCopyDiskettes[] = {
      {272, 8},
      "Please insert diskette number 2 into drive A.",
      DT_CENTER},
-    {IDC_OK, kButton, {10, 5}, {60, 14}, "~OK", BS_DEFAULT | WS_GROUP},
+    {IDC_OK, kButton, {10, 5}, {60, 14}, "~OK", BS_DEFAULT | kFirstOfGroup},
     button(IDC_CLOSE, 80, "~Close"),
     stop_button(150),
     help_button(220),
@@ -64,7 +66,7 @@ constexpr DialogItem kCopyFiles[] = {
      DT_CENTER},
     kPercentLabel,
     {IDC_LOWER_TEXT, kText, {10, 29}, {272, 8}, "", DT_CENTER},
-    button(IDC_CLOSE, 10, "~Close", BS_DEFAULT | WS_GROUP),
+    button(IDC_CLOSE, 10, "~Close", BS_DEFAULT | kFirstOfGroup),
     stop_button(80),
     help_button(150),
     {IDC_OK, kButton, {220, 5}, {60, 14}, "OK", WS_HIDDEN},
@@ -79,7 +81,7 @@ constexpr DialogItem kAddToDesktop[] = {
      "The installation process can add Orvanel/2 to the Workplace Shell Desktop.",
      DT_WORDBREAK},
     {257, kText, {9, 30}, {256, 8}, "OK to add Orvanel/2 to the Desktop?"},
-    button(IDC_YES, 10, "~Yes"),
+    button(IDC_YES, 10, "~Yes", WS_TABSTOP),
     button(IDC_NO, 80, "~No", BS_DEFAULT),
     stop_button(150),
     help_button(220),
@@ -94,7 +96,7 @@ constexpr DialogItem kAutostart[] = {
      "that whenever you restart your system Orvanel/2 is automatically started.",
      DT_WORDBREAK},
     {257, kText, {9, 30}, {256, 8}, "OK to add Orvanel/2 to the Startup folder?"},
-    button(IDC_YES, 10, "~Yes", BS_DEFAULT | WS_GROUP),
+    button(IDC_YES, 10, "~Yes", BS_DEFAULT | kFirstOfGroup),
     button(IDC_NO, 80, "~No"),
     stop_button(150),
     help_button(220),
@@ -110,7 +112,7 @@ constexpr DialogItem kConfigSys[] = {
      " If you wish to apply them manually the updates will be written to CONFIG.ORV.",
      DT_WORDBREAK},
     {3, kText, {9, 30}, {256, 8}, "Over-write your CONFIG.SYS?"},
-    button(IDC_YES, 10, "~Yes", BS_DEFAULT),
+    button(IDC_YES, 10, "~Yes", BS_DEFAULT | WS_TABSTOP),
     button(IDC_NO, 80, "~No"),
     stop_button(150),
     help_button(220),
@@ -130,7 +132,7 @@ constexpr DialogItem kOldVersion[] = {
      "You can keep and update the existing configuration information, or you can remove the "
      "information and start afresh.",
      DT_WORDBREAK},
-    button(IDC_NO, 10, "~Keep", BS_DEFAULT),
+    button(IDC_NO, 10, "~Keep", BS_DEFAULT | WS_TABSTOP),
     button(IDC_YES, 80, "~Remove"),
     stop_button(150),
     help_button(220),
@@ -139,10 +141,10 @@ constexpr DialogItem kOldVersion[] = {
 // The lists of communications and of video modules differ only in their prompt.
 constexpr auto module_list(i32 prompt_width, const char* prompt) {
   return std::to_array<DialogItem>({
-      {IDC_CONFIGURE, kButton, {11, 68}, {72, 13}, "Con~figure...", BS_DEFAULT | WS_GROUP},
-      {IDC_MODULES, kListBox, {104, 32}, {186, 54}, "", LS_HORZSCROLL | WS_GROUP},
+      {IDC_CONFIGURE, kButton, {11, 68}, {72, 13}, "Con~figure...", BS_DEFAULT | kFirstOfGroup},
+      {IDC_MODULES, kListBox, {104, 32}, {186, 54}, "", LS_HORZSCROLL | kFirstOfGroup},
       {256, kText, {9, 94}, {prompt_width, 18}, prompt, DT_WORDBREAK},
-      button(IDC_OK, 10, "~Continue", WS_GROUP),
+      button(IDC_OK, 10, "~Continue", kFirstOfGroup),
       stop_button(80),
       help_button(150),
   });
@@ -159,11 +161,11 @@ constexpr DialogItem kTablet[] = {
      "To configure a tablet for Orvanel/2 use, select it from the list and enter the comport "
      "number.",
      DT_WORDBREAK},
-    button(IDC_OK, 10, "~Continue", BS_DEFAULT | WS_GROUP),
+    button(IDC_OK, 10, "~Continue", BS_DEFAULT | kFirstOfGroup),
     stop_button(80),
     {IDC_HELP, kButton, {150, 6}, {60, 13}, "Help", BS_NOPOINTERFOCUS},
-    {IDC_DEVICES, kListBox, {10, 53}, {236, 46}, "", LS_MULTIPLESEL | WS_GROUP},
-    {IDC_PORT, kEntryField, {93, 35}, {32, 8}, "", WS_GROUP},
+    {IDC_DEVICES, kListBox, {10, 53}, {236, 46}, "", LS_MULTIPLESEL | kFirstOfGroup},
+    {IDC_PORT, kEntryField, {93, 35}, {32, 8}, "", kFirstOfGroup},
     {202, kText, {10, 35}, {72, 8}, "Comport number"},
     {203,
      kText,
@@ -175,18 +177,18 @@ constexpr DialogItem kTablet[] = {
 
 constexpr DialogItem kScanner[] = {
     {IDC_PROMPT, kText, {10, 72}, {270, 20}, "", DT_WORDBREAK},
-    {IDC_DEVICES, kListBox, {10, 28}, {270, 38}, "", WS_GROUP},
-    button(IDC_YES, 10, "~Yes", WS_GROUP),
+    {IDC_DEVICES, kListBox, {10, 28}, {270, 38}, "", kFirstOfGroup},
+    button(IDC_YES, 10, "~Yes", kFirstOfGroup),
     button(IDC_NO, 80, "~No", BS_DEFAULT),
     stop_button(150),
     help_button(220),
 };
 
 constexpr DialogItem kComport[] = {
-    button(IDC_OK, 10, "~Continue", BS_DEFAULT),
+    button(IDC_OK, 10, "~Continue", BS_DEFAULT | WS_TABSTOP),
     stop_button(80),
     help_button(150),
-    {IDC_PORT, kEntryField, {118, 32}, {49, 8}, "1"},
+    {IDC_PORT, kEntryField, {118, 32}, {49, 8}, "1", WS_TABSTOP},
     {256,
      kText,
      {10, 50},
@@ -205,16 +207,16 @@ constexpr DialogItem kPersonal[] = {
      "Please supply the following information, then select Continue.",
      DT_WORDBREAK},
     {258, kText, {9, 165}, {94, 8}, "Name"},
-    {IDC_NAME, kEntryField, {128, 165}, {119, 8}},
+    {IDC_NAME, kEntryField, {128, 165}, {119, 8}, "", WS_TABSTOP},
     {260, kText, {9, 149}, {88, 8}, "Telephone number"},
-    {IDC_TELEPHONE, kEntryField, {128, 149}, {119, 8}},
+    {IDC_TELEPHONE, kEntryField, {128, 149}, {119, 8}, "", WS_TABSTOP},
     {262, kText, {9, 132}, {76, 8}, "Details"},
-    {IDC_DETAILS, kMultiLineEdit, {104, 110}, {145, 32}},
+    {IDC_DETAILS, kMultiLineEdit, {104, 110}, {145, 32}, "", WS_TABSTOP},
     {256, kText, {9, 95}, {77, 8}, "Reject message"},
-    {IDC_REJECT, kMultiLineEdit, {104, 73}, {145, 32}},
+    {IDC_REJECT, kMultiLineEdit, {104, 73}, {145, 32}, "", WS_TABSTOP},
     {261, kText, {9, 58}, {82, 8}, "Bar message"},
-    {IDC_BAR_MESSAGE, kMultiLineEdit, {104, 36}, {145, 32}},
-    button(IDC_OK, 10, "~Continue", BS_DEFAULT | WS_GROUP),
+    {IDC_BAR_MESSAGE, kMultiLineEdit, {104, 36}, {145, 32}, "", WS_TABSTOP},
+    button(IDC_OK, 10, "~Continue", BS_DEFAULT | kFirstOfGroup),
     button(IDC_CANCEL, 80, "Stop Install"),
     help_button(150),
 };

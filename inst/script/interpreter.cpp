@@ -11,9 +11,21 @@ namespace {
 
 constexpr Tracer kTrace("inpars.obj");
 
+// The characters before the line end.
+std::size_t length_of(std::string_view line) {
+  line = line.substr(0, line.find('\n'));
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line.size();
+}
+
 InstStatus run_line(const script_line& line) {
   const std::string_view text = skip_separators(line.c_str());
   if (text.empty() || text.starts_with('\n') || text.starts_with("/*")) return INST_OK;
+  if (const std::size_t length = length_of(line); length > kLongestLine) {
+    kTrace.error().value("Script line too long, characters", length);
+    request_message(MSG_BAD_PARAMETERS);
+    return INST_ERROR;
+  }
   return parse_command(text);
 }
 

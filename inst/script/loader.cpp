@@ -12,9 +12,6 @@ constexpr Tracer kTrace("inpars.obj");
 
 constexpr const char* kScriptFile = "KVXINST.SCR";
 
-// Each further piece of a longer line counts as a line of its own.
-constexpr std::size_t kLongestLine = 254;
-
 InstStatus give_up(MessageId message) {
   kTrace.error().value("Failed to load the script, message", message);
   request_message(message);
@@ -32,7 +29,7 @@ InstStatus init_script() {
   const Stream script = open_file(kScriptFile, "rb");
   if (!script) return give_up(MSG_NO_SCRIPT);
   try {
-    const auto lines = read_lines(script.get(), kLongestLine);
+    const auto lines = read_lines(script.get());
     if (!lines) return give_up(MSG_SCRIPT_READ_ERROR);
     glb_first_line.assign(lines->begin(), lines->end());
   } catch (const std::bad_alloc&) {

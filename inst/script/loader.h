@@ -6,8 +6,12 @@
 
 #include "status.h"
 
-// A line as it was read, with its line end.
+// A line as it was read, whole, with its line end.
 using script_line = std::string;
+
+// The characters that a line may hold besides its line end. A longer one is refused, since a
+// command cut short would run with the wrong parameters.
+constexpr std::size_t kLongestLine = 254;
 
 inline std::forward_list<script_line> glb_first_line;
 inline std::forward_list<script_line>::const_iterator glb_curr_line;

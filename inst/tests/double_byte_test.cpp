@@ -2,6 +2,7 @@
 // letter.
 
 #include "config/databases.h"
+#include "config/module_list.h"
 #include "installer.h"
 #include "kvxutil.h"
 #include "support/process.h"
@@ -50,6 +51,14 @@ TEST_F(DoubleByte, TitlesAndSettingsStayWhole) {
   run("PROGRAM C:\\T.EXE " + kLikeCaret + "^ PARAMETERS=" + kLikeCaret);
   EXPECT_THAT(read_file(support::root() / "desktop/表n/タ^.desktop"),
               AllOf(HasSubstr("/T.EXE\" \"タ\"\n"), HasSubstr("/タ;タ\n")));
+}
+
+TEST_F(DoubleByte, AModuleListLineEndsInAWholeCharacter) {
+  const std::string text(253, 't');
+  const config_element element{.description = text + kLikeLetter + kLikeLetter};
+  EXPECT_EQ(cfg_list_line(element, false, "", 254), text);
+  EXPECT_EQ(cfg_list_line(element, false, "", 256), text + kLikeLetter);
+  EXPECT_EQ(cfg_list_line(element, true, " (enabled)", 259), element.description + " (");
 }
 
 TEST_F(DoubleByte, OnlyLettersOfAModuleNameBecomeCapitals) {

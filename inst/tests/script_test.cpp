@@ -90,15 +90,37 @@ TEST_F(Script, RefusesWhatDoesNotFit) {
   EXPECT_EQ(glb_source_dir, "C:\\SOURCE");
 }
 
-TEST_F(Script, SkipsCommentsAndSplitsLongLines) {
+TEST_F(Script, SkipsCommentsWhateverTheirLength) {
   std::string long_comment = "/*";
   long_comment.resize(254, '-');
   EXPECT_EQ(run_script(" \t\r\n\n  /* PERSONAL\r\n" + long_comment +
-                       "CHECK_PROGRAM P 1/1/1\r\n\x1a\r\nPERSONAL\r\n"),
+                       "CHECK_PROGRAM Q 1/1/1\r\nCHECK_PROGRAM P 1/1/1\r\n\x1a\r\nPERSONAL\r\n"),
             FINISHED_SCRIPT);
   EXPECT_THAT(user.requests, ElementsAre("box 2004|P|1/1/1"));
   EXPECT_EQ(glb_line_number, 5);
   EXPECT_EQ(run_script(""), FINISHED_SCRIPT);
+}
+
+TEST_F(Script, RunsNothingOfALineTooLongToRunWhole) {
+  const std::string fits = "WRITE_OS2INI A K " + std::string(254 - 17, 'k');
+  EXPECT_EQ(run_script(fits + "\r\n" + fits + "\n" + fits), FINISHED_SCRIPT);
+  EXPECT_EQ(profile("A", "K"), with_nul(std::string(237, 'k')));
+
+  const std::string too_long[] = {
+      "WRITE_OS2INI A L " + std::string(238, 'l'),
+      "DEVICED DEVICE=C:\\" + std::string(231, 'D') + "\\X.SYS",
+  };
+  for (const std::string& line : too_long) {
+    SCOPED_TRACE(line.substr(0, 12));
+    user.take_requests();
+    EXPECT_EQ(run_script("INSTALL P 1/1/1\r\n" + line + "\r\nINSTALL Q 1/1/1\r\n"), USER_QUIT);
+    EXPECT_THAT(user.requests, ElementsAre("box 1511"));
+    EXPECT_EQ(glb_line_number, 2);
+  }
+  EXPECT_TRUE(profile("KVX_VERSION", "P"));
+  EXPECT_FALSE(profile("KVX_VERSION", "Q"));
+  EXPECT_FALSE(profile("A", "L"));
+  EXPECT_FALSE(glb_config_sys_changes);
 }
 
 TEST_F(Script, EndsWithoutItsFile) {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "base/text.h"
+#include "characters.h"
 #include "config/support_modules.h"
 #include "globals.h"
 #include "kit/app.h"
@@ -24,14 +25,6 @@ constexpr std::pair<u32, QmbResult> kResults[] = {
     {MBID_NO, QMB_NO},       {MBID_OK, QMB_OK},         {MBID_RETRY, QMB_RETRY},
     {MBID_YES, QMB_YES},
 };
-
-// The start of a text, of at most `length` bytes and never ending in half a character.
-std::string cut(const std::string& whole, std::size_t length) {
-  if (whole.size() <= length) return whole;
-  const char* start = whole.c_str();
-  return {start, WinPrevChar(glb_hab, glb_country.codepage, glb_country.country, start,
-                             start + length + 1)};
-}
 
 // Long inserts are cut rather than the text, whose end says what the buttons do.
 std::string with_inserts(const std::string& pattern) {

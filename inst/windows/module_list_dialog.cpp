@@ -1,5 +1,6 @@
 #include "windows/module_list_dialog.h"
 
+#include "config/module_list.h"
 #include "globals.h"
 #include "kvxtrace.h"
 #include "windows/events.h"
@@ -11,10 +12,6 @@ constexpr Tracer kTrace("insys.obj");
 
 constexpr std::size_t kMaxListedLine = 254;
 constexpr std::size_t kMaxConfiguredLine = 511;
-
-std::string line_of(const config_element& element, bool enabled, std::size_t limit) {
-  return (element.description + (enabled ? glb_enabled_text : "")).substr(0, limit);
-}
 
 }  // namespace
 
@@ -35,7 +32,7 @@ SYS::SYS(kit::Window& parent, u32 template_id, config_element* first, ModuleType
   const auto call = kTrace.enter("SYS::Constructor");
   list_.SetStdStyle(kit::ListBox::kSortAscending);
   for (config_element* element = first; element != nullptr; element = element->next.get()) {
-    add_line(*element, line_of(*element, element->enabled, kMaxListedLine));
+    add_line(*element, cfg_list_line(*element, element->enabled, glb_enabled_text, kMaxListedLine));
   }
   list_.ChangeCurrentIndex(0);
   list_.SetFocus();
@@ -118,6 +115,6 @@ void SYS::show_as_configured(i32 index, bool enabled) {
   element.configured = enabled;
   list_.DelString(index);
   elements_.erase(elements_.begin() + index);
-  add_line(element, line_of(element, enabled, kMaxConfiguredLine));
+  add_line(element, cfg_list_line(element, enabled, glb_enabled_text, kMaxConfiguredLine));
   list_.ChangeCurrentIndex(index);
 }

@@ -19,6 +19,9 @@ constexpr Tracer kTrace("inmain.obj");
 constexpr std::size_t kMaxTitle = 60;
 constexpr std::size_t kMaxEnabledText = 40;
 
+// Before the data manager and the OSS leave the process.
+constexpr u32 kExitListOrder = 80;
+
 // The help files are copied from a diskette to the boot drive, as the diskette will be changed.
 std::string glb_inst_help_copy;
 std::string glb_lsm_help_copy;
@@ -31,7 +34,15 @@ bool find_source_dir() {
   const APIRET rc = DosQueryCurrentDir(0, directory, sizeof directory);
   glb_source_dir = without_final_backslash(drive_letter(DosQueryCurrentDisk()) + ":\\" + directory);
   kTrace.text("Source dir", glb_source_dir);
-  return rc == NO_ERROR && glb_source_dir.size() <= kMaxPath;
+  if (rc != NO_ERROR) {
+    kTrace.error().value("Failed to query current directory, rc", rc);
+    return false;
+  }
+  if (glb_source_dir.size() > kMaxPath) {
+    kTrace.error().value("Source dir too long for $SOURCE, characters", glb_source_dir.size());
+    return false;
+  }
+  return true;
 }
 
 bool source_is_diskette() {
@@ -45,11 +56,25 @@ std::string copy_to_boot_drive(const std::string& file) {
   return copy;
 }
 
+// As the program ends, whichever way it does.
+void remove_help_copies() {
+  if (glb_install_type != INSTALL_DISKETTE) return;
+  oss_fremove(glb_inst_help_copy.c_str());
+  oss_fremove(glb_lsm_help_copy.c_str());
+}
+
+// Ctrl+C and SIGTERM end the process without the main window's destructor.
+void remove_help_copies_at_exit(u32 /*reason*/) {
+  remove_help_copies();
+  oss_exit_list(OSS_EXIT_LIST_DONE, 0, nullptr);
+}
+
 // Gives the names of the help files, separated by a blank.
 std::string provide_help_files() {
   if (!source_is_diskette()) return "KVXINST.HLP KVXLSM.HLP";
   glb_inst_help_copy = copy_to_boot_drive("KVXINST.HLP");
   glb_lsm_help_copy = copy_to_boot_drive("KVXLSM.HLP");
+  oss_exit_list(OSS_EXIT_LIST_ADD, kExitListOrder, remove_help_copies_at_exit);
   return glb_inst_help_copy + " " + glb_lsm_help_copy;
 }
 
@@ -97,10 +122,9 @@ INC::~INC() {
   Hide();
   stop_script_thread();
   glb_help.reset();
-  if (glb_install_type == INSTALL_DISKETTE) {
-    oss_fremove(glb_inst_help_copy.c_str());
-    oss_fremove(glb_lsm_help_copy.c_str());
-  }
+  remove_help_copies();
+  if (!glb_inst_help_copy.empty())
+    oss_exit_list(OSS_EXIT_LIST_REMOVE, 0, remove_help_copies_at_exit);
   if (glb_cdm_initialised) cdm_terminate(glb_cdm_handle);
   show_arrow_pointer();
 }

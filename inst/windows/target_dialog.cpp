@@ -15,6 +15,7 @@ namespace {
 constexpr Tracer kTrace("intgt.obj");
 
 constexpr u32 kFieldLimit = 256;
+constexpr std::string_view kPathListSeparator = ";";
 constexpr i64 kKilobyte = 1024;
 
 bool is_current_directory(const std::string& directory) {
@@ -54,7 +55,8 @@ bool TGT::name_is_usable() {
     target_.SetFocus();
     return false;
   }
-  if (co_get_nth_char(typed.c_str(), 1) >> 8 != ':') {
+  // A ';' would split the directory in two on the LIBPATH.
+  if (co_get_nth_char(typed.c_str(), 1) >> 8 != ':' || text::contains(typed, kPathListSeparator)) {
     refuse_name(MSG_TARGET_INVALID);
     return false;
   }

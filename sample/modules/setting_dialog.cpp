@@ -14,8 +14,8 @@ enum : u32 { kLabel = 10, kValue, kCancelButton, kHelpButton };
 
 constexpr DialogItem kItems[] = {
     {kLabel, kText, {10, 34}, {80, 8}},
-    {kValue, kEntryField, {95, 34}, {163, 8}},
-    {kEnable, kButton, {10, 5}, {46, 13}, "~Enable", BS_DEFAULT | WS_GROUP},
+    {kValue, kEntryField, {95, 34}, {163, 8}, "", WS_TABSTOP},
+    {kEnable, kButton, {10, 5}, {46, 13}, "~Enable", BS_DEFAULT | WS_GROUP | WS_TABSTOP},
     {kDisable, kButton, {61, 5}, {46, 13}, "D~isable"},
     {kDelete, kButton, {112, 5}, {46, 13}, "~Delete"},
     {kCancelButton, kButton, {163, 5}, {46, 13}, "Cancel"},

@@ -20,8 +20,13 @@ TEST_F(Dialogs, TheTargetIsCheckedUntilItIsUsable) {
   EXPECT_EQ(installer.await_trace("Disk space needed I4 "), "70000");
 
   const std::pair<std::string, u32> refused[] = {
-      {"", 2010},     {"ORV", 2011},     {"C:\\" + std::string(236, 'X'), 2011},
-      {"a:\\", 2097}, {"Q:\\ORV", 2003}, {"C:\\BLOCKED", 2007},
+      {"", 2010},
+      {"ORV", 2011},
+      {"C:\\" + std::string(236, 'X'), 2011},
+      {"C:\\A;B", 2011},
+      {"a:\\", 2097},
+      {"Q:\\ORV", 2003},
+      {"C:\\BLOCKED", 2007},
   };
   for (const auto& [directory, message] : refused) {
     enter_target(directory);
@@ -32,6 +37,27 @@ TEST_F(Dialogs, TheTargetIsCheckedUntilItIsUsable) {
   EXPECT_EQ(installer.wait(), 0);
   EXPECT_TRUE(fs::is_directory("My Programs/Orv/WORK"));
   EXPECT_TRUE(fs::is_directory("My Programs/Orv/FILES"));
+}
+
+// It would name two directories on the LIBPATH, neither of them the target.
+TEST_F(Dialogs, ATargetWithASemicolonIsRefusedAlsoAsTheProposal) {
+  Installer installer =
+      start({"QUERY_SOURCE_DEST C:\\A;B 1", "COPY $SOURCE\\KVXINST.SCR $DEST\\ 1", "CONFIG $DEST"});
+  const std::string config_sys = read_file("CONFIG.SYS");
+  installer.install();
+  dialog("Target Directory").press("Return");
+  installer.box(2011).answer("Return");
+  EXPECT_FALSE(fs::exists("A;B"));
+
+  // The refused text is selected, so what is typed replaces it.
+  dialog("Target Directory").type("C:\\ORV").answer("Return");
+  dialog("CONFIG.SYS Update").answer("alt+n");
+  installer.box(2081).answer("Return");
+  EXPECT_EQ(installer.wait(), 0);
+  EXPECT_FALSE(fs::exists("A;B"));
+  EXPECT_TRUE(fs::exists("ORV/KVXINST.SCR"));
+  EXPECT_EQ(read_file("CONFIG.SYS"), config_sys);
+  EXPECT_THAT(read_file("CONFIG.ORV"), HasSubstr(";C:\\ORV\r\n"));
 }
 
 TEST_F(Dialogs, TooLittleSpaceIsAWarning) {
@@ -58,6 +84,16 @@ TEST_F(Dialogs, ThePersonalDialogWantsAUsableNameAndAsksBeforeItStops) {
   dialog("Personal Configuration").press("alt+F4");
   installer.box(2075).answer("alt+y");
   EXPECT_EQ(installer.wait(), 1);
+}
+
+TEST_F(Dialogs, TabPassesOverTheButtonsWithoutATabStop) {
+  Installer installer = start({"QUERY_SOURCE_DEST C:\\ORV 1", "PERSONAL"});
+  installer.install();
+  dialog("Target Directory").answer("Return");
+  // Round the five fields and Continue, and back to the name.
+  dialog("Personal Configuration").press("Tab Tab Tab Tab Tab Tab").type("Ada").answer("Return");
+  installer.box(2082).answer("Return");
+  EXPECT_EQ(installer.wait(), 0);
 }
 
 TEST_F(Dialogs, OneTabletAndAPortOfThisMachineAreChosenByMouse) {

@@ -58,7 +58,7 @@ class Installer {
   void install();
 
   int wait() { return process_.wait(); }
-  int kill() { return process_.kill(); }
+  int kill(int signal = SIGKILL) { return process_.kill(signal); }
 
  private:
   std::size_t read_so_far_;

@@ -72,6 +72,39 @@ TEST_F(StartUp, ABadScriptLineEndsTheRunAndItsBoxHasHelp) {
   EXPECT_EQ(installer.wait(), 1);
 }
 
+TEST_F(StartUp, TheHelpFilesCopiedFromADisketteGoHoweverTheInstallerEnds) {
+  driver::write_source(source(), {});
+  driver::insert_diskette(source());
+  for (const int signal : {SIGINT, SIGTERM, 0}) {
+    Installer installer(kvxinst(), source());
+    driver::main_window();
+    EXPECT_TRUE(fs::exists("KVXINST.HLP") && fs::exists("KVXLSM.HLP")) << signal;
+    if (signal == 0) {
+      driver::main_window().press("Escape");
+      EXPECT_EQ(installer.wait(), 1);
+    } else {
+      EXPECT_EQ(installer.kill(signal), 128 + signal);
+    }
+    EXPECT_FALSE(fs::exists("KVXINST.HLP") || fs::exists("KVXLSM.HLP")) << signal;
+  }
+}
+
+TEST_F(StartUp, ASourceDirectoryTooLongForItsVariableIsRefusedAndTraced) {
+  // Directories of 254 and of 256 characters, for a buffer of 256 bytes.
+  const std::pair<std::size_t, std::string> cases[] = {
+      {125, "Source dir too long for $SOURCE, characters I4 257"},
+      {127, "Failed to query current directory, rc I4 111"},
+  };
+  for (const auto& [length, reason] : cases) {
+    const fs::path folder = drive_c() / std::string(128, 'S') / std::string(length, 'T');
+    driver::write_source(folder, {});
+    Installer installer(kvxinst(), folder);
+    EXPECT_EQ(installer.await_trace(reason), "");
+    installer.box(2077).answer("Return");
+    EXPECT_EQ(installer.wait(), 1);
+  }
+}
+
 TEST_F(StartUp, AMissingServerIsShownAndLogged) {
   fs::copy(media() / "disk1", source());
   fs::remove(source() / "KVXOSSP.EXE");

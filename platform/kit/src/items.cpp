@@ -85,7 +85,7 @@ void add_items(host::Dialog& dialog, std::span<const DialogItem> items, const Di
     widget->setObjectName(QString::number(item.id));
     widget->setGeometry(area_of(dialog, item, units));
     if ((item.style & WS_HIDDEN) != 0) widget->hide();
-    dialog.add_control(*widget, (item.style & WS_GROUP) != 0);
+    dialog.add_control(*widget, (item.style & WS_GROUP) != 0, (item.style & WS_TABSTOP) != 0);
 
     if (label != nullptr) lead_to(*label, label_text, *widget);
     label = qobject_cast<QLabel*>(widget);

@@ -23,15 +23,17 @@ std::vector<u32> focus_after(std::initializer_list<Qt::Key> keys) {
   return ids;
 }
 
-TEST_F(Dialogs, TabReachesEveryControlAndArrowsStayInTheirGroup) {
+TEST_F(Dialogs, TabVisitsTheTabStopsAndArrowsReachTheRestOfTheirGroup) {
   Form form(main_, kForm);
   const User user{[&] {
     EXPECT_EQ(focused_id(), kName);
     const Qt::Key tab = Qt::Key_Tab;
-    EXPECT_THAT(focus_after({tab, tab, tab, tab, tab, tab, tab, Qt::Key_Backtab}),
-                ElementsAre(kNotes, kList, kChoices, kOk, kStop, kHelp, kName, kHelp));
-    EXPECT_THAT(focus_after({Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up}),
-                ElementsAre(kOk, kStop, kOk, kHelp));
+    EXPECT_THAT(focus_after({tab, tab, tab, tab, tab, Qt::Key_Backtab}),
+                ElementsAre(kNotes, kList, kChoices, kOk, kName, kOk));
+    EXPECT_THAT(focus_after({Qt::Key_Right, Qt::Key_Down, Qt::Key_Left, Qt::Key_Up, Qt::Key_Up}),
+                ElementsAre(kStop, kHelp, kStop, kOk, kHelp));
+    EXPECT_THAT(focus_after({tab, Qt::Key_Backtab, Qt::Key_Right, Qt::Key_Backtab}),
+                ElementsAre(kName, kOk, kStop, kOk));
     press('n', Qt::AltModifier);
     EXPECT_EQ(focused_id(), kName);
     press(Qt::Key_Escape);

@@ -21,16 +21,16 @@ enum : u32 { kForm = 100, kKeys };
 enum : u32 { kOk = 1, kStop, kHelp, kHidden, kBar, kLabel, kName, kNotes, kList, kChoices };
 
 constexpr DialogItem kFormItems[] = {
-    {kOk, ItemKind::kButton, {10, 5}, {60, 13}, "~OK", BS_DEFAULT | WS_GROUP},
+    {kOk, ItemKind::kButton, {10, 5}, {60, 13}, "~OK", BS_DEFAULT | WS_GROUP | WS_TABSTOP},
     {kStop, ItemKind::kButton, {80, 5}, {60, 13}, "~Stop & Go"},
     {kHelp, ItemKind::kButton, {150, 5}, {60, 13}, "Help", BS_NOPOINTERFOCUS},
     {kHidden, ItemKind::kButton, {220, 5}, {60, 13}, "~Gone", WS_HIDDEN},
     {kBar, ItemKind::kFrame, {10, 25}, {155, 12}},
     {kLabel, ItemKind::kText, {10, 45}, {60, 8}, "~Name"},
-    {kName, ItemKind::kEntryField, {80, 45}, {120, 8}, "first", WS_GROUP},
-    {kNotes, ItemKind::kMultiLineEdit, {10, 60}, {80, 40}},
-    {kList, ItemKind::kListBox, {100, 60}, {80, 40}},
-    {kChoices, ItemKind::kListBox, {190, 60}, {80, 40}, "", LS_MULTIPLESEL},
+    {kName, ItemKind::kEntryField, {80, 45}, {120, 8}, "first", WS_GROUP | WS_TABSTOP},
+    {kNotes, ItemKind::kMultiLineEdit, {10, 60}, {80, 40}, "", WS_TABSTOP},
+    {kList, ItemKind::kListBox, {100, 60}, {80, 40}, "", WS_TABSTOP},
+    {kChoices, ItemKind::kListBox, {190, 60}, {80, 40}, "", LS_MULTIPLESEL | WS_TABSTOP},
 };
 constexpr DialogTemplate kDialogs[] = {{kForm, "Form", {40, 20}, {290, 110}, kFormItems}};
 

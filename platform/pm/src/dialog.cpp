@@ -86,9 +86,10 @@ Dialog::Dialog(HWND owner)
   setWindowModality(Qt::WindowModal);
 }
 
-void Dialog::add_control(QWidget& control, bool starts_group) {
+void Dialog::add_control(QWidget& control, bool starts_group, bool tab_stop) {
   if (starts_group || groups_.empty()) groups_.emplace_back();
   groups_.back().push_back(&control);
+  tab_order_.emplace_back(&control, tab_stop);
   if (auto* button = dynamic_cast<Button*>(&control)) buttons_.push_back(button);
 }
 
@@ -137,6 +138,8 @@ void Dialog::show_over_owner() {
 bool Dialog::take_key(const QKeyEvent& key) {
   switch (key.key()) {
     case Qt::Key_Escape: send(WM_CLOSE); return true;
+    case Qt::Key_Tab: return move_to_tab_stop(key.modifiers() & Qt::ShiftModifier ? -1 : 1);
+    case Qt::Key_Backtab: return move_to_tab_stop(-1);
     case Qt::Key_Return:
     case Qt::Key_Enter: return !has_lines(focusWidget()) && press_default_button();
     case Qt::Key_Left:
@@ -176,6 +179,21 @@ bool Dialog::move_in_group(int step) {
       next->setFocus(Qt::TabFocusReason);
       return true;
     }
+  }
+  return true;
+}
+
+// From a control without a tab stop too, such as one that an arrow key reached.
+bool Dialog::move_to_tab_stop(int step) {
+  const auto size = std::ssize(tab_order_);
+  const auto found =
+      std::ranges::find(tab_order_, focusWidget(), &std::pair<QWidget*, bool>::first);
+  const auto from = found == tab_order_.end() ? (step > 0 ? -1 : size) : found - tab_order_.begin();
+  for (int distance = 1; distance <= size; ++distance) {
+    const auto& [next, tab_stop] = tab_order_[(from + size + distance * step) % size];
+    if (!tab_stop || !takes_focus(next)) continue;
+    next->setFocus(Qt::TabFocusReason);
+    return true;
   }
   return true;
 }

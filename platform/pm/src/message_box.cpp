@@ -22,6 +22,9 @@ constexpr u32 kHelpButton = 8;
 
 constexpr int kSpacing = 14;
 constexpr int kLineLength = 64;  // in characters of average width
+// The title bar's icon and three buttons, each about as wide as the bar is high, and room between
+// them and the caption.
+constexpr int kTitleBarControls = 5;
 
 struct ButtonSet {
   u32 id;
@@ -77,11 +80,22 @@ QLabel* make_text(QString text) {
   return label;
 }
 
+// What the title bar needs to show the whole caption: the window manager cuts one that is wider
+// than its window. Titles are commonly bold.
+int title_bar_width(const QWidget& box, const QString& caption) {
+  QFont font = box.font();
+  font.setBold(true);
+  const int controls = kTitleBarControls * box.style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  return QFontMetrics(font).horizontalAdvance(caption) + controls;
+}
+
 class MessageBox : public host::Dialog {
  public:
-  MessageBox(HWND owner, const ButtonSet& set, const QString& text, u32 help_id, u32 style)
+  MessageBox(HWND owner, const ButtonSet& set, const QString& text, const QString& caption,
+             u32 help_id, u32 style)
       : Dialog(owner), help_id_(help_id), escape_(set.escape) {
     setObjectName("message box");
+    setWindowTitle(caption);
     setWindowFlag(Qt::WindowCloseButtonHint, escape_ != 0);
 
     auto* message = new QHBoxLayout;
@@ -97,6 +111,8 @@ class MessageBox : public host::Dialog {
     rows->setSpacing(kSpacing);
     rows->addLayout(message);
     rows->addLayout(make_buttons(set, style));
+    // A short text does not make the box narrower than its caption.
+    rows->addItem(new QSpacerItem(title_bar_width(*this, caption) - 2 * kSpacing, 0));
   }
 
   u32 ask() {
@@ -132,7 +148,7 @@ class MessageBox : public host::Dialog {
       auto* button = new host::Button(*this, id);
       button->set_label(find_resource<StringResource>(kLabels, id)->text);
       button->set_preferred(id == set.buttons[(style & MB_DEFBUTTON2) != 0 ? 1 : 0]);
-      add_control(*button, false);
+      add_control(*button, false, true);
       row->addWidget(button);
     };
     for (const u32 id : set.buttons) {
@@ -172,7 +188,7 @@ u32 WinMessageBox(HWND /*parent*/, HWND owner, const char* text, const char* cap
     WinSetLastError(set == nullptr ? u32{PMERR_INVALID_PARM} : u32{PMERR_NO_DISPLAY});
     return MBID_ERROR;
   }
-  pm::MessageBox box(owner, *set, host::to_qstring(text), help_id, style);
-  box.setWindowTitle(host::to_qstring(caption));
+  pm::MessageBox box(owner, *set, host::to_qstring(text), host::to_qstring(caption), help_id,
+                     style);
   return box.ask();
 }

@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
 
 #include "pm/desktop.h"
 #include "support/user.h"
@@ -64,6 +65,24 @@ TEST_F(MessageBoxes, ShowTheirTextAsItIsAndFitTheScreenWithALongPath) {
     press(Qt::Key_Return);
   }};
   EXPECT_EQ(ask(MB_OK | MB_WARNING, text.c_str()), MBID_OK);
+}
+
+TEST_F(MessageBoxes, AreAtLeastAsWideAsTheirCaption) {
+  for (const char* caption : {"Orvanel/2 Installation", "A much longer caption of a message box"}) {
+    const User user{[caption] {
+      const QWidget* box = QApplication::activeWindow();
+      QFont bold = box->font();
+      bold.setBold(true);
+      const int title_bar = box->style()->pixelMetric(QStyle::PM_TitleBarHeight);
+      // The caption, and at least the icon and the close button beside it.
+      EXPECT_GE(box->width(), QFontMetrics(bold).horizontalAdvance(caption) + 2 * title_bar)
+          << caption;
+      press(Qt::Key_Return);
+    }};
+    EXPECT_EQ(WinMessageBox(HWND_DESKTOP, HWND_DESKTOP, "You must supply a name.", caption, 0,
+                            MB_OK | MB_INFORMATION),
+              MBID_OK);
+  }
 }
 
 }  // namespace

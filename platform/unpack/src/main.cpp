@@ -23,6 +23,16 @@ namespace fs = std::filesystem;
 
 using Names = std::vector<std::string>;
 
+// What the file system refuses in a name, besides the separators and ':'.
+constexpr std::string_view kRefusedCharacters = "*?";
+// The longest name that the host keeps, in UTF-8 bytes.
+constexpr std::size_t kLongestHostName = 255;
+
+bool is_creatable(const std::string& name) {
+  return std::ranges::none_of(name, [](u8 byte) { return byte < ' '; }) &&
+         name.find_first_of(kRefusedCharacters) == std::string::npos;
+}
+
 // The names, in the code page, that lead from the destination to an entry.
 APIRET names_of(const Entry& entry, Names* names) {
   std::string path = entry.name;
@@ -34,7 +44,8 @@ APIRET names_of(const Entry& entry, Names* names) {
   for (std::string step; std::getline(steps, step, '/');) {
     if (step == "..") return ERROR_ACCESS_DENIED;
     const std::optional<std::string> name = host::from_utf8(step);
-    if (!name) return ERROR_INVALID_NAME;
+    if (!name || !is_creatable(*name)) return ERROR_INVALID_NAME;
+    if (step.size() > kLongestHostName) return ERROR_FILENAME_EXCED_RANGE;
     if (!name->empty() && name != ".") names->push_back(*name);
   }
   return names->empty() && entry.kind == Entry::Kind::kFile ? ERROR_INVALID_NAME : NO_ERROR;
@@ -59,6 +70,12 @@ APIRET write_file(PackedFile& packed, const Entry& entry, const std::string& dri
   if (const APIRET rc = packed.extract(output)) return rc;
   if (const APIRET rc = output.set_time(entry.changed)) return rc;
   return output.commit();
+}
+
+// The drive path that write_entry builds last.
+APIRET check_length(const Names& names, std::string path) {
+  for (const std::string& name : names) path += "\\" + name;
+  return path.size() < CCHMAXPATH ? NO_ERROR : ERROR_FILENAME_EXCED_RANGE;
 }
 
 APIRET write_entry(PackedFile& packed, const Entry& entry, const Names& names, std::string path) {
@@ -91,8 +108,12 @@ APIRET unpack(const std::string& source, const std::string& destination) {
   DosQueryPathInfo(destination.c_str(), &status);
   if ((status.attrFile & FILE_DIRECTORY) == 0) return ERROR_PATH_NOT_FOUND;
 
-  // A file with an entry that is refused is not begun.
-  if (const APIRET rc = for_each_entry(source, [](auto&...) { return NO_ERROR; })) return rc;
+  // A file with an entry that is refused is not begun: every name is checked before the first is
+  // written.
+  const auto check = [&](PackedFile&, const Entry&, const Names& names) {
+    return check_length(names, destination);
+  };
+  if (const APIRET rc = for_each_entry(source, check)) return rc;
 
   return for_each_entry(source, [&](PackedFile& packed, const Entry& entry, const Names& names) {
     return write_entry(packed, entry, names, destination);

@@ -81,6 +81,25 @@ TEST(Unpack, WritesNothingOfAFileThatLeadsOutside) {
   }
 }
 
+TEST(Unpack, WritesNothingOfAFileWithANameThatCannotBeMade) {
+  fs::create_directory("TO");
+  std::string umlauts;
+  for (int i = 0; i < 128; ++i) umlauts += "\u00dc";  // one byte each in the code page
+  const std::pair<std::string, u32> refused[] = {
+      {"bad*name.txt", ERROR_INVALID_NAME},
+      {"what?", ERROR_INVALID_NAME},
+      {"tab\tname", ERROR_INVALID_NAME},
+      {"\u65e5\u672c", ERROR_INVALID_NAME},  // not in code page 850
+      {std::string(200, 'x') + "/" + std::string(52, 'y'), ERROR_FILENAME_EXCED_RANGE},
+      {umlauts, ERROR_FILENAME_EXCED_RANGE},
+  };
+  for (const auto& [name, rc] : refused) {
+    pack("FILES.ZIP", {{"a/b/ok.txt"}, {"good.txt"}, {name}});
+    EXPECT_EQ(unpack(), rc) << name;
+    EXPECT_TRUE(fs::is_empty("TO")) << name;
+  }
+}
+
 TEST(Unpack, DoesNotFollowLinksInTheDestination) {
   write_file("OUT/FILE", "outside");
   fs::create_directory("TO");

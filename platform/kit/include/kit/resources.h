@@ -20,11 +20,12 @@ enum : u32 {
   BS_DEFAULT = 0x0400,         // Enter presses it; in a dialog it follows the focus among buttons
   BS_NOPOINTERFOCUS = 0x0800,  // a click does not give it the focus
   WS_GROUP = 0x10000,          // it starts a group, inside which the arrow keys move
+  WS_TABSTOP = 0x20000,        // Tab visits it
   WS_HIDDEN = 0x40000,
 };
 
 // Positions and sizes in templates are dialog units, which scale with the font. A ~ in a text marks
-// the next character as its mnemonic. Tab visits every button, field and list, in their order.
+// the next character as its mnemonic. Tab visits the items with WS_TABSTOP, in their order.
 struct DialogItem {
   u32 id;
   ItemKind kind;

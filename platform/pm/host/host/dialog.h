@@ -3,6 +3,7 @@
 
 #include <QPushButton>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/frame.h"
@@ -39,8 +40,9 @@ class Dialog : public Frame {
   // Null when it has none.
   Frame* owner() const { return find(owner_); }
 
-  // Tab visits the controls in the order of their making; the arrow keys stay inside a group.
-  void add_control(QWidget& control, bool starts_group);
+  // Tab visits the tab stops in the order of their making; the arrow keys stay inside a group and
+  // reach every control in it.
+  void add_control(QWidget& control, bool starts_group, bool tab_stop);
 
   // Shows the dialog and runs its loop.
   void run();
@@ -58,6 +60,7 @@ class Dialog : public Frame {
   void show_over_owner();
   bool press_mnemonic(const QKeyEvent& key);
   bool move_in_group(int step);
+  bool move_to_tab_stop(int step);
   void give_first_focus();
   void let_default_follow_focus();
 
@@ -65,6 +68,7 @@ class Dialog : public Frame {
   Loop loop_;
   Dialog* inner_ = nullptr;  // whose loop runs inside this one's
   std::vector<std::vector<QWidget*>> groups_;
+  std::vector<std::pair<QWidget*, bool>> tab_order_;  // every control, and whether it is a tab stop
   std::vector<Button*> buttons_;
 };
 
