@@ -1,5 +1,6 @@
 // The error log and the message table.
 
+#include "base/text.h"
 #include "cp/system.h"
 #include "oss_test.h"
 
@@ -67,6 +68,19 @@ TEST_F(ErrorLog, LongMessagesAreBrokenAndCut) {
   EXPECT_THAT(entry_of([] { oss_printf_error(1470, "m.c", 1, "%05000d", 0); }),
               EndsWith("database " + std::string(472, '0') + "\r\n\r\n"));
   EXPECT_THAT(entry_of([] { log_plain(9999); }), StartsWith("DD-MM-YYYY  HH:MM:SS  "));
+}
+
+TEST_F(ErrorLog, ProductMessagesShowTheirLocationAndEveryInsert) {
+  EXPECT_THAT(entry_of([] { EXPECT_OK(oss_log_error(1100, "m.c", 1, 'E', 2, "alpha\0beta", 0)); }),
+              EndsWith("KVX1100: m1 -  Connection and group control\r\nmessage 1100: alpha beta "
+                       "%4 %5 %6 %7 %8 %9\r\n\r\n"));
+  const std::string eight("1\0002\0003\0004\0005\0006\0007\0008", 15);
+  for (const u32 message : {1220, 1400, 1500, 1522, 1694, 1730, 1870, 2024, 2051, 2084, 2430}) {
+    const std::string entry =
+        entry_of([&] { EXPECT_OK(oss_log_error(message, "m.c", 1, 'E', 8, eight.data(), 0)); });
+    EXPECT_THAT(entry, HasSubstr(text::format("KVX%u: m1 -  ", message))) << message;
+    EXPECT_THAT(entry, EndsWith("1 2 3 4 5 6 7 8\r\n\r\n")) << message;
+  }
 }
 
 TEST_F(ErrorLog, StartsAfreshBeyond64KWithoutTheHeader) {
