@@ -54,11 +54,13 @@ bool look_up(u32 number, std::span<const std::string_view> inserts, std::string*
   return message->size() > kHeadLength + kCategoryLength;
 }
 
+// A category whose message holds only its digits, such as 08, explains nothing.
 std::string explanation_of(std::string_view category_digits) {
   u32 category = 0;
   std::from_chars(category_digits.begin(), category_digits.end(), category);
   std::string explanation;
   if (category == 0 || !look_up(kFirstMessage + category, {}, &explanation)) return "";
+  if (explanation.substr(kHeadLength + kCategoryLength) == kLineEnd) return "";
   return explanation.substr(kHeadLength + kCategoryLength + 1);
 }
 

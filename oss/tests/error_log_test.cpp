@@ -83,6 +83,26 @@ TEST_F(ErrorLog, ProductMessagesShowTheirLocationAndEveryInsert) {
   }
 }
 
+TEST_F(ErrorLog, CategoriesWithoutTextExplainNothing) {
+  log_plain(1234);  // past the header
+  for (const u32 message : {1000, 1008}) {
+    EXPECT_EQ(entry_of([&] { log_plain(message); }),
+              text::format("DD-MM-YYYY  HH:MM:SS  KVX%u: \r\n\r\n", message));
+  }
+}
+
+TEST(ErrorLogEcho, KeepsItsLineEndsInTheTraceFile) {
+  for (const char* setting : {"ALL", "ALL+FST"}) {
+    ASSERT_OK(init_tracing(setting));
+    EXPECT_OK(oss_log_error(1051, "ossque.c", 168, 'E', 1, "999", 0));
+    EXPECT_OK(oss_term());
+    EXPECT_THAT(trace_file(), HasSubstr(" ossque168 KVX1051:  An unexpected error has occurred\r\n"
+                                        "at ossque168. The OS/2 error code is: 999.\r\n\r\n"));
+    EXPECT_THAT(trace_file(), Not(HasSubstr("\r\r"))) << setting;
+    std::filesystem::remove("KVXTRACE.LOG");
+  }
+}
+
 TEST_F(ErrorLog, StartsAfreshBeyond64KWithoutTheHeader) {
   support::write_file("KVXERROR.LOG", std::string(65536, '.'));
   EXPECT_OK(log_plain(1234));

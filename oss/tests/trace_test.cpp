@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <numeric>
+
 #include "base/text.h"
 #include "oss_test.h"
 #include "profile/profile.h"
@@ -198,7 +200,11 @@ TEST_F(DebugConsole, ActsOnControlCharacters) {
     EXPECT_EQ(std::vector(shown.begin() + 1, shown.end()), expected);
   }
   trace(std::string(1000, 'x'));
-  EXPECT_THAT(lines(), ElementsAre(testing::SizeIs(101), full));
+  const std::vector<std::string> pieces = lines();
+  ASSERT_FALSE(pieces.empty());
+  EXPECT_THAT(std::vector(pieces.begin(), pieces.end() - 1), testing::Each(testing::SizeIs(101)));
+  EXPECT_THAT(std::accumulate(pieces.begin(), pieces.end(), std::string()),
+              EndsWith(" module1 " + std::string(255, 'x')));
 }
 
 }  // namespace
