@@ -83,12 +83,12 @@ Entry compose(u32 number, std::span<const std::string_view> inserts) {
 
 Stream open_log() {
   const char* const name = shared().error_file.data();
-  Stream log = open_file(name, "ab");
+  Stream log = open_log_file(name, "ab");
   if (log == nullptr) return log;
   std::fseek(log.get(), 0, SEEK_END);
   if (std::ftell(log.get()) <= kLongestLog) return log;
   log.reset();
-  return open_file(name, "wb");
+  return open_log_file(name, "wb");
 }
 
 bool write_entry(const Entry& entry, const LinePrefix& prefix) {

@@ -31,7 +31,7 @@ bool append_to_file(std::string_view lines) {
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
     text.erase(at, 1);
   }
-  return write_and_close(open_file(shared().trace_file.data(), "a"), text);
+  return write_and_close(open_log_file(shared().trace_file.data(), "a"), text);
 }
 
 void append_to_buffer(std::string_view lines) {

@@ -1,5 +1,9 @@
 // The error log and the message table.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/text.h"
 #include "cp/system.h"
 #include "oss_test.h"
@@ -117,6 +121,38 @@ TEST_F(ErrorLog, EntryThatCannotBeWrittenIsNotTracedEither) {
   std::filesystem::create_directory("KVXERROR.LOG");
   EXPECT_EQ(log_plain(1450), OSS_RC_WRITE_ERROR);
   EXPECT_THAT(trace_file(), Not(HasSubstr("KVX1450")));
+}
+
+// What may lie in the place of a log in a folder that others can write to.
+enum class Plant { kLinkToAFile, kLinkToNothing, kFifoWithAReader, kFifoAlone };
+
+TEST_F(ErrorLog, AndTraceWriteOnlyToARegularFileOfTheirName) {
+  oss_trace_options(OSS_TRACE_ALL, "ALL");
+  const std::string precious(70000, 'p');  // long enough for the error log to empty it
+  for (const Plant plant :
+       {Plant::kLinkToAFile, Plant::kLinkToNothing, Plant::kFifoWithAReader, Plant::kFifoAlone}) {
+    support::write_file("PRECIOUS", precious);
+    std::vector<int> readers;
+    for (const char* log : {"KVXERROR.LOG", "KVXTRACE.LOG"}) {
+      std::filesystem::remove(log);
+      if (plant == Plant::kLinkToAFile) std::filesystem::create_symlink("PRECIOUS", log);
+      if (plant == Plant::kLinkToNothing) std::filesystem::create_symlink("NEW", log);
+      if (plant >= Plant::kFifoWithAReader) {
+        ASSERT_EQ(mkfifo(log, 0600), 0);
+      }
+      if (plant == Plant::kFifoWithAReader) readers.push_back(open(log, O_RDONLY | O_NONBLOCK));
+    }
+    const int kind = static_cast<int>(plant);
+    EXPECT_EQ(log_plain(1234), OSS_RC_WRITE_ERROR) << kind;
+    EXPECT_EQ(oss_log_trace(OSS_TRACE_OSS, "m.c", 1, "line"), OSS_RC_WRITE_ERROR) << kind;
+    EXPECT_EQ(support::read_file("PRECIOUS"), precious) << kind;
+    EXPECT_FALSE(std::filesystem::exists("NEW")) << kind;
+    for (const int reader : readers) {
+      char byte = 0;
+      EXPECT_EQ(read(reader, &byte, 1), 0) << kind;
+      close(reader);
+    }
+  }
 }
 
 PIECE(logs_without_attaching) { parent.send(log_plain(1234)); }

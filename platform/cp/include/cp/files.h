@@ -56,6 +56,11 @@ namespace cp {
 // line feed. ERROR_FILE_NOT_FOUND means that only the file itself is missing.
 APIRET open_stream(const char* path, const char* mode, std::FILE** stream);
 
+// The same for a file in a folder that others may write to: only a regular file of that name is
+// opened, never one that a link in its place points at, and a FIFO there does not block the caller.
+// Anything else gives ERROR_ACCESS_DENIED or another failure, and is left as it was.
+APIRET open_plain_stream(const char* path, const char* mode, std::FILE** stream);
+
 // Cuts or extends the file of a stream; 0, or -1.
 int set_stream_length(std::FILE* stream, i64 length);
 
