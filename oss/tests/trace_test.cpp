@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "base/text.h"
+#include "cp/files.h"
 #include "oss_test.h"
 #include "profile/profile.h"
 
@@ -36,8 +37,8 @@ TEST(Trace, FileMatchesToTheByte) {
             "\r\nZYN Orvanel/2. Version NOV7\r\n\r\nTracing with "
             "\r\nBuild created on HH:MM:SS DATE.\r\n"
             "\r\nKVX_TRACE=CDM+QIS\r\n\r\n"
-            "Trace file is: KVXTRACE.LOG.\r\n"
-            "Error file is: KVXERROR.LOG.\r\n\r\n" +
+            "Trace file is: C:\\KVXTRACE.LOG.\r\n"
+            "Error file is: C:\\KVXERROR.LOG.\r\n\r\n" +
                 prefix + "   ossque168 text 100%\r\n" +  //
                 prefix + "a_long_name_without_dot7 " + std::string(255, '0') + "\r\n");
 }
@@ -84,6 +85,24 @@ TEST(Trace, ProfilesNameTheFiles) {
     EXPECT_THAT(support::read_file(file), HasSubstr(R"(Error file is: C:\LOGS\E.LOG.)")) << name;
     EXPECT_OK(oss_term());
     std::filesystem::remove(file);
+  }
+}
+
+TEST(Trace, AndErrorLogStayWhereTheyWereSetWhateverIsMadeCurrent) {
+  ASSERT_OK(init_tracing("ALL"));
+  support::write_file("ELSEWHERE/FILE", "");
+  std::filesystem::create_directory(support::root() / "drives/a");
+  for (const char* current : {"ELSEWHERE", "A:\\"}) {
+    ASSERT_EQ(DosSetCurrentDir(current), NO_ERROR);
+    ASSERT_EQ(DosSetDefaultDisk(current[1] == ':' ? 1 : 3), NO_ERROR);
+    EXPECT_OK(trace(std::string("moved to ") + current));
+    EXPECT_OK(oss_log_error(1234, "m.c", 1, 'E', 0, nullptr, 0));
+  }
+  EXPECT_EQ(occurrences(trace_file(), "moved to "), 2);
+  EXPECT_EQ(occurrences(error_file(), "KVX1234"), 2);
+  for (const char* log : {"KVXTRACE.LOG", "KVXERROR.LOG"}) {
+    EXPECT_FALSE(std::filesystem::exists(std::string("ELSEWHERE/") + log));
+    EXPECT_FALSE(std::filesystem::exists(support::root() / "drives/a" / log));
   }
 }
 
@@ -170,10 +189,11 @@ class DebugConsole : public testing::Test {
 TEST_F(DebugConsole, GetsTheBannerAndTheLinesOfAllProcesses) {
   ASSERT_OK(init_tracing("QMP+FST+CDM"));
   EXPECT_EQ(support::Process(traces_without_attaching).wait(), 0);
-  EXPECT_THAT(lines(), ElementsAre("", "", "ZYN Orvanel/2. Version NOV7", "", "Tracing with ",
-                                   HasSubstr("Build created on "), "", "KVX_TRACE=QMP+FST+CDM", "",
-                                   "Trace file would be: KVXTRACE.LOG.",
-                                   "Error file is: KVXERROR.LOG.", "", EndsWith("1 from outside")));
+  EXPECT_THAT(lines(),
+              ElementsAre("", "", "ZYN Orvanel/2. Version NOV7", "", "Tracing with ",
+                          HasSubstr("Build created on "), "", "KVX_TRACE=QMP+FST+CDM", "",
+                          "Trace file would be: C:\\KVXTRACE.LOG.",
+                          "Error file is: C:\\KVXERROR.LOG.", "", EndsWith("1 from outside")));
   DosCloseQueue(queue_);
   EXPECT_OK(trace("dropped"));
   EXPECT_OK(oss_term());

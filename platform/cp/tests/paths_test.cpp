@@ -152,6 +152,25 @@ TEST(Paths, EachDriveKeepsItsDirectoryAlsoWhenTheDisketteChanges) {
   EXPECT_EQ(host::to_drive_path("/back\\slash"), std::nullopt);
 }
 
+TEST(Paths, FullNamesFollowTheCurrentDirectoriesAndNeedNoFile) {
+  write_file("Dir/x", "");
+  ASSERT_EQ(DosSetCurrentDir("dir"), NO_ERROR);
+  const std::pair<std::string, std::string> cases[] = {{"new.log", "C:\\dir\\new.log"},
+                                                       {"..\\Up", "C:\\Up"},
+                                                       {"\\a\\.\\b", "C:\\a\\b"},
+                                                       {"a:x", "A:\\x"},
+                                                       {"Z:\\etc", "Z:\\etc"}};
+  for (const auto& [path, expected] : cases) {
+    char full[CCHMAXPATH] = "";
+    EXPECT_EQ(DosQueryPathInfo(path.c_str(), FIL_QUERYFULLNAME, full, sizeof full), NO_ERROR);
+    EXPECT_EQ(full, expected) << path;
+  }
+  char small[8];
+  EXPECT_EQ(DosQueryPathInfo("new.log", FIL_QUERYFULLNAME, small, sizeof small),
+            ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(DosQueryPathInfo("a\nb", FIL_QUERYFULLNAME, small, sizeof small), ERROR_INVALID_NAME);
+}
+
 TEST(Search, GivesNormalFilesInAlphabeticalOrder) {
   for (const char* name : {"b.DLL", "A.dll", "C.dll.old", "readme", ".hidden", "dir.dll/x"}) {
     write_file(fs::path("D") / name, "");

@@ -24,6 +24,9 @@ struct FILESTATUS3 {
   u32 attrFile;
 };
 APIRET DosQueryPathInfo(const char* path, FILESTATUS3* status);
+// The full name of a path, from the current directories; the path need not exist.
+constexpr u32 FIL_QUERYFULLNAME = 5;
+APIRET DosQueryPathInfo(const char* path, u32 level, char* buffer, u32 size);
 
 struct FSALLOCATE {
   u32 cSectorUnit;  // sectors in an allocation unit
