@@ -106,6 +106,35 @@ TEST(Trace, AndErrorLogStayWhereTheyWereSetWhateverIsMadeCurrent) {
   }
 }
 
+// Names a file of the parent's root, which holds this one, for both logs by its path on drive Z:.
+PIECE(names_the_logs) {
+  const std::string victim = "Z:" + support::root().parent_path().native() + "/VICTIM";
+  for (const char* key : {"TRACE", "ERROR"}) set_log_name(HINI_USERPROFILE, key, victim);
+}
+
+PIECE(attaches_and_logs) {
+  parent.send(init_tracing("ALL"));
+  oss_log_error(1234, "m.c", 1, 'E', 0, nullptr, 0);
+}
+
+TEST(Trace, AndErrorLogAreNotNamedByTheRootOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  constexpr uid_t kOtherUser = 65534;
+  const std::filesystem::path other = support::root() / "OTHER";
+  const std::filesystem::path victim = support::root() / "VICTIM";
+  const std::string precious(70000, 'p');  // long enough for the error log to empty it
+  support::write_file(victim, precious);
+  setenv("KVX_ROOT", other.c_str(), 1);
+  EXPECT_EQ(support::Process(names_the_logs).wait(), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(other)) {
+    ASSERT_EQ(lchown(entry.path().c_str(), kOtherUser, kOtherUser), 0);
+  }
+  ASSERT_EQ(chown(other.c_str(), kOtherUser, kOtherUser), 0);
+
+  EXPECT_NE(support::Process(attaches_and_logs).receive(), OSS_RC_OK);
+  EXPECT_EQ(support::read_file(victim), precious);
+}
+
 TEST(Trace, FileThatCannotBeOpenedFailsTheAttachOrTheLine) {
   std::filesystem::create_directory("KVXTRACE.LOG");
   EXPECT_EQ(init_tracing("CDM"), OSS_RC_INTERNAL_ERROR);
