@@ -128,7 +128,7 @@ u32 size_in_file(const small_image& image) {
 
 std::string full_name_of(const char* path) {
   char name[sizeof small_image::full_name] = "";
-  return DosQueryPathInfo(path, name, sizeof name) == NO_ERROR ? name : "";
+  return DosQueryPathInfo(path, FIL_QUERYFULLNAME, name, sizeof name) == NO_ERROR ? name : "";
 }
 
 Owned<small_image> load_image(const char* path, std::string_view full_name) {

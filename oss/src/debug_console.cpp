@@ -19,7 +19,6 @@ constexpr char kConsoleQueueName[] = R"(\QUEUES\PRINTF32)";
 
 constexpr u32 kColumns = 101;
 constexpr u32 kTabWidth = 5;
-constexpr int kLongestText = 250;
 
 enum Failure : i32 {
   kCannotOpen = -1,
@@ -101,7 +100,7 @@ i32 printf32_print(const char* format, ...) {
   DosGetInfoBlocks(&thread, &self);
   if (thread >= line_buffers.size()) return 0;
 
-  char formatted[kLongestText + 1];
+  char formatted[kLongestPrint + 1];
   va_list arguments;
   va_start(arguments, format);
   const int length = std::vsnprintf(formatted, sizeof formatted, format, arguments);

@@ -5,11 +5,16 @@
 // the block, negated when the line rang the bell.
 #pragma once
 
+#include <cstddef>
+
 #include "base/types.h"
 
 namespace oss {
 
-// Returns how many characters were taken (at most 250), 0 without a console, or less on failure.
+// The most characters that one print takes; the rest of a longer text is lost.
+constexpr std::size_t kLongestPrint = 250;
+
+// Returns how many characters were taken, 0 without a console, or less on failure.
 [[gnu::format(printf, 1, 2)]] i32 printf32_print(const char* format, ...);
 
 }  // namespace oss

@@ -54,11 +54,13 @@ bool look_up(u32 number, std::span<const std::string_view> inserts, std::string*
   return message->size() > kHeadLength + kCategoryLength;
 }
 
+// A category whose message holds only its digits, such as 08, explains nothing.
 std::string explanation_of(std::string_view category_digits) {
   u32 category = 0;
   std::from_chars(category_digits.begin(), category_digits.end(), category);
   std::string explanation;
   if (category == 0 || !look_up(kFirstMessage + category, {}, &explanation)) return "";
+  if (explanation.substr(kHeadLength + kCategoryLength) == kLineEnd) return "";
   return explanation.substr(kHeadLength + kCategoryLength + 1);
 }
 
@@ -81,12 +83,12 @@ Entry compose(u32 number, std::span<const std::string_view> inserts) {
 
 Stream open_log() {
   const char* const name = shared().error_file.data();
-  Stream log = open_file(name, "ab");
+  Stream log = open_log_file(name, "ab");
   if (log == nullptr) return log;
   std::fseek(log.get(), 0, SEEK_END);
   if (std::ftell(log.get()) <= kLongestLog) return log;
   log.reset();
-  return open_file(name, "wb");
+  return open_log_file(name, "wb");
 }
 
 bool write_entry(const Entry& entry, const LinePrefix& prefix) {

@@ -43,6 +43,11 @@ Stream open_file(const char* path, const char* mode) {
   return {cp::open_stream(path, mode, &stream) == NO_ERROR ? stream : nullptr, std::fclose};
 }
 
+Stream open_log_file(const char* path, const char* mode) {
+  std::FILE* stream = nullptr;
+  return {cp::open_plain_stream(path, mode, &stream) == NO_ERROR ? stream : nullptr, std::fclose};
+}
+
 bool write_and_close(Stream stream, std::string_view text) {
   if (stream == nullptr) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), stream.get()) == text.size();

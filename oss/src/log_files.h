@@ -26,6 +26,10 @@ using Stream = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 // Null when the file cannot be opened.
 Stream open_file(const char* path, const char* mode);
 
+// The same for the trace file and the error log, which often lie in a folder that others may write
+// to: null unless the name is that of a regular file, or of none.
+Stream open_log_file(const char* path, const char* mode);
+
 // Writes the text and closes the stream. False when the stream is null or not all was written.
 bool write_and_close(Stream stream, std::string_view text);
 

@@ -12,6 +12,30 @@ constexpr std::string_view kComponentCode = "KVX";
 constexpr u32 kFirstCdmMessage = 1450;
 constexpr u32 kLastCdmMessage = 1499;
 
+// The numbers that the product's other programs log. Each shows its location and every insert
+// that it may be given, so that nothing a caller logs is lost.
+struct ProductRange {
+  u32 first;
+  u32 last;
+  std::string_view subject;
+};
+
+constexpr ProductRange kProductRanges[] = {
+    {1100, 1220, "Connection and group control"},
+    {1400, 1414, "Video subsystem"},
+    {1500, 1522, "Communications layer"},
+    {1600, 1694, "Modem and port support"},
+    {1700, 1730, "Modem and port support"},
+    {1750, 1823, "Video support"},
+    {1850, 1870, "Video support"},
+    {2000, 2024, "Address dialling"},
+    {2051, 2084, "Programming interface"},
+    {2100, 2210, "Adapter support"},
+    {2300, 2349, "Connection manager interface"},
+    {2400, 2430, "Network transport support"},
+};
+constexpr std::string_view kEveryInsert = ": %2 %3 %4 %5 %6 %7 %8 %9";
+
 // A text is the type letter E, a two-digit category and the message, in which %1 is the location
 // and %2 to %9 are the caller's inserts. Its closing CR LF is added below.
 struct Message {
@@ -87,6 +111,11 @@ std::string text_of(u32 number) {
   }
   if (number >= kFirstCdmMessage && number <= kLastCdmMessage) {
     return "E01%1 -  Error code " + std::to_string(number);
+  }
+  for (const ProductRange& range : kProductRanges) {
+    if (number < range.first || number > range.last) continue;
+    return "E01%1 -  " + std::string(range.subject) + " message " + std::to_string(number) +
+           std::string(kEveryInsert);
   }
   return "E00";  // no text and no explanation: the entry shows only the number
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include <string>
 
 #include "handles.h"
 #include "library_data.h"
@@ -19,9 +18,9 @@ template <typename Call>
 OSS_RC operate(HEV event, Call call, std::initializer_list<APIRET> harmless = {},
                const char* function = __builtin_FUNCTION(), u32 line = __builtin_LINE()) {
   if (!process.attached) return kModule.report(kNotAttached, function, line);
-  const APIRET code = use_handle(event, open_event, [&] { return CallResult{call()}; }).code;
-  if (code == NO_ERROR || std::ranges::count(harmless, code) != 0) return OSS_RC_OK;
-  return kModule.check({code, (std::string(function) + "()").c_str()}, function, line);
+  const CallResult result = use_handle(event, open_event, call);
+  if (std::ranges::count(harmless, result.code) != 0) return OSS_RC_OK;
+  return kModule.check(result, function, line);
 }
 
 }  // namespace
@@ -36,16 +35,18 @@ OSS_RC oss_create_sem(u32* psem_to_create, u32 posted) {
 }
 
 OSS_RC oss_set_sem(u32 sem_to_set) {
-  return operate(sem_to_set, [=] { return DosResetEventSem(sem_to_set); }, {ERROR_ALREADY_RESET});
+  return operate(sem_to_set, [=] { return SYS(DosResetEventSem(sem_to_set)); },
+                 {ERROR_ALREADY_RESET});
 }
 
 OSS_RC oss_clear_sem(u32 sem_to_clear) {
-  return operate(sem_to_clear, [=] { return DosPostEventSem(sem_to_clear); },
+  return operate(sem_to_clear, [=] { return SYS(DosPostEventSem(sem_to_clear)); },
                  {ERROR_ALREADY_POSTED, ERROR_TOO_MANY_POSTS});
 }
 
 OSS_RC oss_wait_sem(u32 sem_to_wait_for, u32 u32_timeout) {
-  return operate(sem_to_wait_for, [=] { return DosWaitEventSem(sem_to_wait_for, u32_timeout); });
+  return operate(sem_to_wait_for,
+                 [=] { return SYS(DosWaitEventSem(sem_to_wait_for, u32_timeout)); });
 }
 
 OSS_RC oss_destroy_sem(u32 sem_to_destroy) {

@@ -25,8 +25,13 @@ std::string setting_line(std::string_view setting) {
   return "\nKVX_TRACE=" + std::string(setting.substr(0, kLongestSetting)) + "\n\n";
 }
 
+// The file is in text mode, which writes each line feed as CR LF; a CR LF in the text stays one.
 bool append_to_file(std::string_view lines) {
-  return write_and_close(open_file(shared().trace_file.data(), "a"), lines);
+  std::string text(lines);
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+  return write_and_close(open_log_file(shared().trace_file.data(), "a"), text);
 }
 
 void append_to_buffer(std::string_view lines) {
@@ -50,7 +55,11 @@ void give_up_buffer(std::string_view remark) {
 
 // Piece by piece, since the console takes only so much at a time.
 void print_to_console(std::initializer_list<std::string> pieces) {
-  for (const std::string& piece : pieces) printf32_print("%s", piece.c_str());
+  for (const std::string& piece : pieces) {
+    for (std::size_t at = 0; at < piece.size(); at += kLongestPrint) {
+      printf32_print("%s", piece.substr(at, kLongestPrint).c_str());
+    }
+  }
 }
 
 bool write_line(const LinePrefix& prefix, const char* message) {

@@ -1,6 +1,7 @@
 #include "trace_settings.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -56,13 +57,21 @@ bool directory_exists_for(const std::string& file) {
                                       (status.attrFile & FILE_DIRECTORY) != 0);
 }
 
+// Made full now, the name stays that of one file when a process makes another directory current.
+// A full name that does not fit is not cut, as it would then be some other file's.
+std::string full_name(const std::string& name, std::size_t room) {
+  char full[CCHMAXPATH] = "";
+  const APIRET rc = DosQueryPathInfo(name.c_str(), FIL_QUERYFULLNAME, full, sizeof full);
+  return rc == NO_ERROR && std::strlen(full) < room ? full : name;
+}
+
 void read_log_name(LogName& name, const char* key, const char* fallback) {
   // One character more than fits is asked for: a name that is cut would be some other file's.
   const std::string wanted =
       PrfQueryProfileString(HINI_PROFILE, "KVX_OSS", key, "", name.size() + 1);
   const bool usable =
       !wanted.empty() && wanted.size() < name.size() && directory_exists_for(wanted);
-  text::copy(name, usable ? wanted : fallback);
+  text::copy(name, full_name(usable ? wanted : fallback, name.size()));
 }
 
 std::optional<std::string> stamped_version(std::FILE* file) {

@@ -1,5 +1,10 @@
 // The error log and the message table.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/text.h"
 #include "cp/system.h"
 #include "oss_test.h"
 
@@ -69,6 +74,39 @@ TEST_F(ErrorLog, LongMessagesAreBrokenAndCut) {
   EXPECT_THAT(entry_of([] { log_plain(9999); }), StartsWith("DD-MM-YYYY  HH:MM:SS  "));
 }
 
+TEST_F(ErrorLog, ProductMessagesShowTheirLocationAndEveryInsert) {
+  EXPECT_THAT(entry_of([] { EXPECT_OK(oss_log_error(1100, "m.c", 1, 'E', 2, "alpha\0beta", 0)); }),
+              EndsWith("KVX1100: m1 -  Connection and group control\r\nmessage 1100: alpha beta "
+                       "%4 %5 %6 %7 %8 %9\r\n\r\n"));
+  const std::string eight("1\0002\0003\0004\0005\0006\0007\0008", 15);
+  for (const u32 message : {1220, 1400, 1500, 1522, 1694, 1730, 1870, 2024, 2051, 2084, 2430}) {
+    const std::string entry =
+        entry_of([&] { EXPECT_OK(oss_log_error(message, "m.c", 1, 'E', 8, eight.data(), 0)); });
+    EXPECT_THAT(entry, HasSubstr(text::format("KVX%u: m1 -  ", message))) << message;
+    EXPECT_THAT(entry, EndsWith("1 2 3 4 5 6 7 8\r\n\r\n")) << message;
+  }
+}
+
+TEST_F(ErrorLog, CategoriesWithoutTextExplainNothing) {
+  log_plain(1234);  // past the header
+  for (const u32 message : {1000, 1008}) {
+    EXPECT_EQ(entry_of([&] { log_plain(message); }),
+              text::format("DD-MM-YYYY  HH:MM:SS  KVX%u: \r\n\r\n", message));
+  }
+}
+
+TEST(ErrorLogEcho, KeepsItsLineEndsInTheTraceFile) {
+  for (const char* setting : {"ALL", "ALL+FST"}) {
+    ASSERT_OK(init_tracing(setting));
+    EXPECT_OK(oss_log_error(1051, "ossque.c", 168, 'E', 1, "999", 0));
+    EXPECT_OK(oss_term());
+    EXPECT_THAT(trace_file(), HasSubstr(" ossque168 KVX1051:  An unexpected error has occurred\r\n"
+                                        "at ossque168. The OS/2 error code is: 999.\r\n\r\n"));
+    EXPECT_THAT(trace_file(), Not(HasSubstr("\r\r"))) << setting;
+    std::filesystem::remove("KVXTRACE.LOG");
+  }
+}
+
 TEST_F(ErrorLog, StartsAfreshBeyond64KWithoutTheHeader) {
   support::write_file("KVXERROR.LOG", std::string(65536, '.'));
   EXPECT_OK(log_plain(1234));
@@ -83,6 +121,38 @@ TEST_F(ErrorLog, EntryThatCannotBeWrittenIsNotTracedEither) {
   std::filesystem::create_directory("KVXERROR.LOG");
   EXPECT_EQ(log_plain(1450), OSS_RC_WRITE_ERROR);
   EXPECT_THAT(trace_file(), Not(HasSubstr("KVX1450")));
+}
+
+// What may lie in the place of a log in a folder that others can write to.
+enum class Plant { kLinkToAFile, kLinkToNothing, kFifoWithAReader, kFifoAlone };
+
+TEST_F(ErrorLog, AndTraceWriteOnlyToARegularFileOfTheirName) {
+  oss_trace_options(OSS_TRACE_ALL, "ALL");
+  const std::string precious(70000, 'p');  // long enough for the error log to empty it
+  for (const Plant plant :
+       {Plant::kLinkToAFile, Plant::kLinkToNothing, Plant::kFifoWithAReader, Plant::kFifoAlone}) {
+    support::write_file("PRECIOUS", precious);
+    std::vector<int> readers;
+    for (const char* log : {"KVXERROR.LOG", "KVXTRACE.LOG"}) {
+      std::filesystem::remove(log);
+      if (plant == Plant::kLinkToAFile) std::filesystem::create_symlink("PRECIOUS", log);
+      if (plant == Plant::kLinkToNothing) std::filesystem::create_symlink("NEW", log);
+      if (plant >= Plant::kFifoWithAReader) {
+        ASSERT_EQ(mkfifo(log, 0600), 0);
+      }
+      if (plant == Plant::kFifoWithAReader) readers.push_back(open(log, O_RDONLY | O_NONBLOCK));
+    }
+    const int kind = static_cast<int>(plant);
+    EXPECT_EQ(log_plain(1234), OSS_RC_WRITE_ERROR) << kind;
+    EXPECT_EQ(oss_log_trace(OSS_TRACE_OSS, "m.c", 1, "line"), OSS_RC_WRITE_ERROR) << kind;
+    EXPECT_EQ(support::read_file("PRECIOUS"), precious) << kind;
+    EXPECT_FALSE(std::filesystem::exists("NEW")) << kind;
+    for (const int reader : readers) {
+      char byte = 0;
+      EXPECT_EQ(read(reader, &byte, 1), 0) << kind;
+      close(reader);
+    }
+  }
 }
 
 PIECE(logs_without_attaching) { parent.send(log_plain(1234)); }

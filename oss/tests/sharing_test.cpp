@@ -1,6 +1,7 @@
 // Locks and event semaphores, and all that is shared working together in many processes.
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <list>
 
@@ -59,6 +60,26 @@ TEST_F(Semaphores, BlockWhileSet) {
 
   ASSERT_OK(oss_create_sem(&sem, 7));
   EXPECT_OK(oss_wait_sem(sem, 0));
+}
+
+TEST_F(Semaphores, FailuresTraceTheSystemCallAsWritten) {
+  oss_trace_options(OSS_TRACE_OSS, "OSS");
+  u32 sem = 0;
+  ASSERT_OK(oss_create_sem(&sem, 0));
+  constexpr u32 kStale = 0xDEADBEEF;
+  const std::string stale_open = " DosOpenEventSem(nullptr, &event) returned OS/2 rc: 6.\r\n";
+  const std::pair<std::function<OSS_RC()>, std::string> cases[] = {
+      {[&] { return oss_wait_sem(sem, 0); },
+       " DosWaitEventSem(sem_to_wait_for, u32_timeout) returned OS/2 rc: 640.\r\n"},
+      {[] { return oss_wait_sem(kStale, 0); }, stale_open},
+      {[] { return oss_set_sem(kStale); }, stale_open},
+      {[] { return oss_clear_sem(kStale); }, stale_open}};
+  for (const auto& [call, expected] : cases) {
+    std::filesystem::remove("KVXTRACE.LOG");
+    EXPECT_NE(call(), OSS_RC_OK);
+    EXPECT_THAT(trace_file(), testing::HasSubstr(expected));
+    EXPECT_THAT(trace_file(), testing::Not(testing::HasSubstr("_sem() returned OS/2")));
+  }
 }
 
 TEST_F(Sharing, DestroyedHandlesAreStaleBeforeTheServerHasClosedThem) {

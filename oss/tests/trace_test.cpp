@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <numeric>
+
 #include "base/text.h"
+#include "cp/files.h"
 #include "oss_test.h"
 #include "profile/profile.h"
 
@@ -34,8 +37,8 @@ TEST(Trace, FileMatchesToTheByte) {
             "\r\nZYN Orvanel/2. Version NOV7\r\n\r\nTracing with "
             "\r\nBuild created on HH:MM:SS DATE.\r\n"
             "\r\nKVX_TRACE=CDM+QIS\r\n\r\n"
-            "Trace file is: KVXTRACE.LOG.\r\n"
-            "Error file is: KVXERROR.LOG.\r\n\r\n" +
+            "Trace file is: C:\\KVXTRACE.LOG.\r\n"
+            "Error file is: C:\\KVXERROR.LOG.\r\n\r\n" +
                 prefix + "   ossque168 text 100%\r\n" +  //
                 prefix + "a_long_name_without_dot7 " + std::string(255, '0') + "\r\n");
 }
@@ -83,6 +86,53 @@ TEST(Trace, ProfilesNameTheFiles) {
     EXPECT_OK(oss_term());
     std::filesystem::remove(file);
   }
+}
+
+TEST(Trace, AndErrorLogStayWhereTheyWereSetWhateverIsMadeCurrent) {
+  ASSERT_OK(init_tracing("ALL"));
+  support::write_file("ELSEWHERE/FILE", "");
+  std::filesystem::create_directory(support::root() / "drives/a");
+  for (const char* current : {"ELSEWHERE", "A:\\"}) {
+    ASSERT_EQ(DosSetCurrentDir(current), NO_ERROR);
+    ASSERT_EQ(DosSetDefaultDisk(current[1] == ':' ? 1 : 3), NO_ERROR);
+    EXPECT_OK(trace(std::string("moved to ") + current));
+    EXPECT_OK(oss_log_error(1234, "m.c", 1, 'E', 0, nullptr, 0));
+  }
+  EXPECT_EQ(occurrences(trace_file(), "moved to "), 2);
+  EXPECT_EQ(occurrences(error_file(), "KVX1234"), 2);
+  for (const char* log : {"KVXTRACE.LOG", "KVXERROR.LOG"}) {
+    EXPECT_FALSE(std::filesystem::exists(std::string("ELSEWHERE/") + log));
+    EXPECT_FALSE(std::filesystem::exists(support::root() / "drives/a" / log));
+  }
+}
+
+// Names a file of the parent's root, which holds this one, for both logs by its path on drive Z:.
+PIECE(names_the_logs) {
+  const std::string victim = "Z:" + support::root().parent_path().native() + "/VICTIM";
+  for (const char* key : {"TRACE", "ERROR"}) set_log_name(HINI_USERPROFILE, key, victim);
+}
+
+PIECE(attaches_and_logs) {
+  parent.send(init_tracing("ALL"));
+  oss_log_error(1234, "m.c", 1, 'E', 0, nullptr, 0);
+}
+
+TEST(Trace, AndErrorLogAreNotNamedByTheRootOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  constexpr uid_t kOtherUser = 65534;
+  const std::filesystem::path other = support::root() / "OTHER";
+  const std::filesystem::path victim = support::root() / "VICTIM";
+  const std::string precious(70000, 'p');  // long enough for the error log to empty it
+  support::write_file(victim, precious);
+  setenv("KVX_ROOT", other.c_str(), 1);
+  EXPECT_EQ(support::Process(names_the_logs).wait(), 0);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(other)) {
+    ASSERT_EQ(lchown(entry.path().c_str(), kOtherUser, kOtherUser), 0);
+  }
+  ASSERT_EQ(chown(other.c_str(), kOtherUser, kOtherUser), 0);
+
+  EXPECT_NE(support::Process(attaches_and_logs).receive(), OSS_RC_OK);
+  EXPECT_EQ(support::read_file(victim), precious);
 }
 
 TEST(Trace, FileThatCannotBeOpenedFailsTheAttachOrTheLine) {
@@ -168,10 +218,11 @@ class DebugConsole : public testing::Test {
 TEST_F(DebugConsole, GetsTheBannerAndTheLinesOfAllProcesses) {
   ASSERT_OK(init_tracing("QMP+FST+CDM"));
   EXPECT_EQ(support::Process(traces_without_attaching).wait(), 0);
-  EXPECT_THAT(lines(), ElementsAre("", "", "ZYN Orvanel/2. Version NOV7", "", "Tracing with ",
-                                   HasSubstr("Build created on "), "", "KVX_TRACE=QMP+FST+CDM", "",
-                                   "Trace file would be: KVXTRACE.LOG.",
-                                   "Error file is: KVXERROR.LOG.", "", EndsWith("1 from outside")));
+  EXPECT_THAT(lines(),
+              ElementsAre("", "", "ZYN Orvanel/2. Version NOV7", "", "Tracing with ",
+                          HasSubstr("Build created on "), "", "KVX_TRACE=QMP+FST+CDM", "",
+                          "Trace file would be: C:\\KVXTRACE.LOG.",
+                          "Error file is: C:\\KVXERROR.LOG.", "", EndsWith("1 from outside")));
   DosCloseQueue(queue_);
   EXPECT_OK(trace("dropped"));
   EXPECT_OK(oss_term());
@@ -198,7 +249,11 @@ TEST_F(DebugConsole, ActsOnControlCharacters) {
     EXPECT_EQ(std::vector(shown.begin() + 1, shown.end()), expected);
   }
   trace(std::string(1000, 'x'));
-  EXPECT_THAT(lines(), ElementsAre(testing::SizeIs(101), full));
+  const std::vector<std::string> pieces = lines();
+  ASSERT_FALSE(pieces.empty());
+  EXPECT_THAT(std::vector(pieces.begin(), pieces.end() - 1), testing::Each(testing::SizeIs(101)));
+  EXPECT_THAT(std::accumulate(pieces.begin(), pieces.end(), std::string()),
+              EndsWith(" module1 " + std::string(255, 'x')));
 }
 
 }  // namespace

@@ -20,6 +20,15 @@ TEST_F(Logging, ValuesAndTextsBecomeTheInserts) {
   EXPECT_THAT(unbroken_log(), HasSubstr("RC1=5, RC2=one, System Code= , Additional Text=[100%s]"));
 }
 
+TEST_F(Logging, ProductMessagesKeepTheirInserts) {
+  EXPECT_EQ(co_log_user_error(1500, "mine.obj", 14, 'E', 9, "one", nullptr, "three"), 0);
+  EXPECT_EQ(co_log_system_error(2051, "mine.obj", 15, 'E', 1, 2, 3, "text"), 0);
+  EXPECT_THAT(unbroken_log(), HasSubstr("KVX1500: mine14 -  Communications layer message 1500: "
+                                        "9 one   three %6 %7 %8 %9"));
+  EXPECT_THAT(unbroken_log(), HasSubstr("KVX2051: mine15 -  Programming interface message 2051: "
+                                        "1 2 3 text %6 %7 %8 %9"));
+}
+
 TEST_F(Logging, WithoutMemoryOnlyTheTraceTells) {
   exhaust_heap();
   EXPECT_NE(co_log_system_error(2050, "mine.obj", 1, 'E', 1, 2, 3, "text"), 0);

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <sys/shm.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 
@@ -35,11 +36,19 @@ void* start() { return reinterpret_cast<void*>(kArenaStart); }
 
 bool attach(int segment) { return shmat(segment, start(), 0) == start(); }
 
+// Another user's segment may have been given an id that this root's arena had: it is not joined,
+// and a new arena is made in its stead.
+bool is_own_segment(int segment) {
+  struct shmid_ds status {};
+  return shmctl(segment, IPC_STAT, &status) == 0 && status.shm_perm.uid == geteuid();
+}
+
 bool join(const Descriptor& file, const struct stat& status) {
   Identity expected{};
   if (pread(file.get(), &expected, sizeof expected, 0) != sizeof expected) return false;
   if (expected.device != status.st_dev || expected.inode != status.st_ino) return false;
-  if (!attach(static_cast<int>(expected.segment))) return false;
+  const int segment = static_cast<int>(expected.segment);
+  if (!is_own_segment(segment) || !attach(segment)) return false;
   if (table_in<Identity>(Region::kHeader) == expected) return true;
   shmdt(start());
   return false;
@@ -69,6 +78,7 @@ bool map_arena(void (*initialise)()) {
       open((host::root() / "arena").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR));
   struct stat status {};
   if (!file || fstat(file.get(), &status) != 0) return false;
+  if (!host::is_own(host::root() / "arena", status.st_uid)) return false;
   if (TEMP_FAILURE_RETRY(flock(file.get(), LOCK_EX)) != 0) return false;
   const ScopeExit unlock([&] { flock(file.get(), LOCK_UN); });  // a child may share the descriptor
 

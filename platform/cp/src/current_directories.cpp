@@ -99,6 +99,24 @@ APIRET DosQueryCurrentDir(u32 drive, char* buffer, u32 size) {
   return NO_ERROR;
 }
 
+APIRET DosQueryPathInfo(const char* path, u32 level, char* buffer, u32 size) {
+  if (path == nullptr || buffer == nullptr || level != FIL_QUERYFULLNAME) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  cp::FullPath full;
+  if (const APIRET rc = cp::parse_path(path, &full)) return rc;
+  std::optional<std::string> name;
+  cp::HostFile file;
+  if (const APIRET rc = cp::locate(full, &file); rc == NO_ERROR || rc == ERROR_FILE_NOT_FOUND) {
+    name = host::to_drive_path(file.path);
+  }
+  if (!name) name = host::from_utf8(full.to_utf8());
+  if (!name) return ERROR_INVALID_NAME;
+  if (name->size() >= size) return ERROR_BUFFER_OVERFLOW;
+  text::copy({buffer, size}, *name);
+  return NO_ERROR;
+}
+
 APIRET DosSetCurrentDir(const char* path) {
   if (path == nullptr) return ERROR_INVALID_PARAMETER;
   cp::FullPath full;

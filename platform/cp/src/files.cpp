@@ -59,18 +59,6 @@ APIRET DosQueryPathInfo(const char* path, FILESTATUS3* status) {
   return NO_ERROR;
 }
 
-APIRET DosQueryPathInfo(const char* path, char* full_name, u32 size) {
-  if (full_name == nullptr) return ERROR_INVALID_PARAMETER;
-  cp::HostFile file;
-  const APIRET located = cp::locate(path, &file);
-  if (located != NO_ERROR && located != ERROR_FILE_NOT_FOUND) return located;
-  const std::optional<std::string> name = host::to_drive_path(file.path);
-  if (!name) return ERROR_PATH_NOT_FOUND;
-  if (name->size() >= size) return ERROR_BUFFER_OVERFLOW;
-  text::copy({full_name, size}, *name);
-  return NO_ERROR;
-}
-
 APIRET DosQueryFSInfo(u32 drive, FSALLOCATE* space) {
   if (space == nullptr) return ERROR_INVALID_PARAMETER;
   cp::HostFile folder;

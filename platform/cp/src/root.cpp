@@ -4,8 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -28,6 +32,9 @@ constexpr std::string_view kFirstConfigSys =
 // Says that the root has been set up once: a CONFIG.SYS that is missing after that was deleted.
 constexpr const char* kSetUpMark = ".set-up";
 
+// The root holds the user's personal details, and the state that all its processes trust.
+constexpr mode_t kPrivateFolder = S_IRWXU;
+
 fs::path from_environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
@@ -38,6 +45,19 @@ fs::path chosen_folder() {
   if (fs::path data = from_environment("XDG_DATA_HOME"); !data.empty()) return data / "orvanel";
   if (fs::path home = from_environment("HOME"); !home.empty()) return home / ".local/share/orvanel";
   return {};
+}
+
+// With the folders on the way that are missing too. Those that exist keep their modes.
+void make_private_folder(const fs::path& folder) {
+  std::error_code error;
+  if (folder.empty() || fs::exists(fs::symlink_status(folder, error))) return;
+  make_private_folder(folder.parent_path());
+  mkdir(folder.c_str(), kPrivateFolder);
+}
+
+bool is_own_folder(const fs::path& folder) {
+  struct stat status {};
+  return stat(folder.c_str(), &status) == 0 && is_own(folder, status.st_uid);
 }
 
 bool has_config_sys(const fs::path& drive) {
@@ -63,21 +83,31 @@ void set_up_boot_drive(const fs::path& folder) {
   const std::ofstream mark(folder / kSetUpMark);
 }
 
+// Nothing is made in a folder of another user's.
 fs::path make_root() {
   const fs::path chosen = chosen_folder();
   if (chosen.empty()) return {};
+  make_private_folder(chosen);
   std::error_code error;
-  for (const char* part : {"drives/c", "desktop", "startup", "spool"}) {
-    fs::create_directories(chosen / part, error);
-  }
   fs::path folder = fs::canonical(chosen, error);
-  if (error || !fs::is_directory(folder / "drives", error)) return {};
+  if (error || !is_own_folder(folder)) return {};
+  for (const char* part : {"drives/c", "desktop", "startup", "spool"}) {
+    fs::create_directories(folder / part, error);
+  }
+  if (!fs::is_directory(folder / "drives", error)) return {};
   fs::create_directory_symlink("/", folder / "drives/z", error);
   set_up_boot_drive(folder);
   return folder;
 }
 
 }  // namespace
+
+bool is_own(const fs::path& path, u32 owner) {
+  if (owner == geteuid()) return true;
+  std::fprintf(stderr, "%s: %s belongs to another user, so the system root is not used\n",
+               program_invocation_short_name, path.c_str());
+  return false;
+}
 
 const fs::path& root() {
   const cp::Unstoppable while_it_is_made;

@@ -1,4 +1,6 @@
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <deque>
 
@@ -69,6 +71,62 @@ TEST(Root, IsMadeWholeByProcessesThatStartAtOnceButNeverRestoresConfigSys) {
   EXPECT_FALSE(fs::exists("CONFIG.SYS"));
 }
 
+PIECE(reports_root) { parent.send(host::root().empty() ? 0 : 1); }
+
+// Where a root is looked for: the variable, its value, and the folder that the root then is.
+struct RootChoice {
+  const char* variable;
+  fs::path value;
+  fs::path folder;
+};
+
+// Leaves only the variable of the choice to decide on the root of a child.
+bool root_found_by(const RootChoice& choice) {
+  for (const char* variable : {"KVX_ROOT", "XDG_DATA_HOME", "HOME"}) unsetenv(variable);
+  setenv(choice.variable, choice.value.c_str(), 1);
+  return support::Process(reports_root).receive() != 0;
+}
+
+mode_t mode_of(const fs::path& folder) {
+  struct stat status {};
+  stat(folder.c_str(), &status);
+  return status.st_mode & 07777;
+}
+
+TEST(Root, OfAnotherUserIsNeitherUsedNorTouched) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  constexpr uid_t kOtherUser = 65534;
+  const fs::path base = support::root() / "users";
+  const RootChoice choices[] = {{"KVX_ROOT", base / "own", base / "own"},
+                                {"XDG_DATA_HOME", base / "data", base / "data/orvanel"},
+                                {"HOME", base / "home", base / "home/.local/share/orvanel"}};
+  for (const RootChoice& choice : choices) {
+    fs::create_directories(choice.folder);
+    ASSERT_EQ(chown(choice.folder.c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_FALSE(root_found_by(choice)) << choice.variable;
+    EXPECT_TRUE(fs::is_empty(choice.folder)) << choice.variable;
+
+    ASSERT_EQ(chown(choice.folder.c_str(), geteuid(), getegid()), 0);
+    EXPECT_TRUE(root_found_by(choice)) << choice.variable;
+    EXPECT_TRUE(fs::is_directory(choice.folder / "drives/c")) << choice.variable;
+  }
+}
+
+TEST(Root, ThatIsMadeIsPrivateButAFolderThatIsThereKeepsItsMode) {
+  const fs::path base = support::root() / "users";
+  fs::create_directories(base / "home");
+  fs::permissions(base / "home", fs::perms(0755));
+  umask(022);
+  const RootChoice choices[] = {{"KVX_ROOT", base / "new/root", base / "new/root"},
+                                {"HOME", base / "home", base / "home/.local/share/orvanel"}};
+  for (const RootChoice& choice : choices) {
+    EXPECT_TRUE(root_found_by(choice)) << choice.variable;
+    for (fs::path folder = choice.folder; folder != base; folder = folder.parent_path()) {
+      EXPECT_EQ(mode_of(folder), folder == base / "home" ? 0755 : 0700) << folder;
+    }
+  }
+}
+
 TEST(Paths, AreMatchedWithoutRegardToCaseAndStayOnTheirDrive) {
   write_file("Dir/Äpfel.txt", "");
   write_file("Dir/twin", "");
@@ -99,15 +157,16 @@ TEST(Paths, EachFileHasOneFullName) {
   const std::pair<std::string, std::string> cases[] = {
       {"c:\\DIR\\SAME.DB", "C:\\Dir\\Same.db"}, {"dir/./sub/../same.DB", "C:\\Dir\\Same.db"},
       {"link\\same.db", "C:\\Dir\\Same.db"},    {"dir\\Twin", "C:\\Dir\\TWIN"},
-      {"DIR\\New.db", "C:\\Dir\\New.db"},       {"missing\\file", "error 3"},
+      {"DIR\\New.db", "C:\\Dir\\New.db"},       {"missing\\file", "C:\\missing\\file"},
   };
   for (const auto& [path, expected] : cases) {
     char name[CCHMAXPATH] = "";
-    const APIRET rc = DosQueryPathInfo(path.c_str(), name, sizeof name);
+    const APIRET rc = DosQueryPathInfo(path.c_str(), FIL_QUERYFULLNAME, name, sizeof name);
     EXPECT_EQ(rc == NO_ERROR ? name : "error " + std::to_string(rc), expected) << path;
   }
   char small[14];  // one byte short of C:\Dir\Same.db with its NUL
-  EXPECT_EQ(DosQueryPathInfo("dir\\same.db", small, sizeof small), ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(DosQueryPathInfo("dir\\same.db", FIL_QUERYFULLNAME, small, sizeof small),
+            ERROR_BUFFER_OVERFLOW);
 }
 
 TEST(Paths, TrailBytesAreNeitherSeparatorsNorLetters) {
@@ -169,6 +228,25 @@ TEST(Paths, EachDriveKeepsItsDirectoryAlsoWhenTheDisketteChanges) {
   EXPECT_EQ(host::to_drive_path(drive_c() / "two"), "A:\\");
   EXPECT_EQ(host::to_drive_path("/no/such"), "Z:\\no\\such");
   EXPECT_EQ(host::to_drive_path("/back\\slash"), std::nullopt);
+}
+
+TEST(Paths, FullNamesFollowTheCurrentDirectoriesAndNeedNoFile) {
+  write_file("Dir/x", "");
+  ASSERT_EQ(DosSetCurrentDir("dir"), NO_ERROR);
+  const std::pair<std::string, std::string> cases[] = {{"new.log", "C:\\Dir\\new.log"},
+                                                       {"..\\Up", "C:\\Up"},
+                                                       {"\\a\\.\\b", "C:\\a\\b"},
+                                                       {"a:x", "A:\\x"},
+                                                       {"Z:\\etc", "Z:\\etc"}};
+  for (const auto& [path, expected] : cases) {
+    char full[CCHMAXPATH] = "";
+    EXPECT_EQ(DosQueryPathInfo(path.c_str(), FIL_QUERYFULLNAME, full, sizeof full), NO_ERROR);
+    EXPECT_EQ(full, expected) << path;
+  }
+  char small[8];
+  EXPECT_EQ(DosQueryPathInfo("new.log", FIL_QUERYFULLNAME, small, sizeof small),
+            ERROR_BUFFER_OVERFLOW);
+  EXPECT_EQ(DosQueryPathInfo("a\nb", FIL_QUERYFULLNAME, small, sizeof small), ERROR_INVALID_NAME);
 }
 
 TEST(Search, GivesNormalFilesInAlphabeticalOrder) {

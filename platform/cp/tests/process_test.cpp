@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/shm.h>
 #include <sys/wait.h>
 
 #include <sstream>
@@ -83,6 +84,36 @@ TEST(Arena, GoesWithItsLastProcessAndIsNotSharedWithACopyOfTheRoot) {
 
   first.kill();
   EXPECT_TRUE(support::eventually([&] { return !made_a_segment(first.pid()); }));
+}
+
+// The id of the segment that the root's arena file names.
+int named_segment() {
+  i64 segment = -1;
+  std::istringstream(support::read_file(support::root() / "arena"))
+      .read(reinterpret_cast<char*>(&segment), sizeof segment);
+  return static_cast<int>(segment);
+}
+
+TEST(Arena, OfAnotherUserIsNeverJoined) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t kOtherUser = 65534;
+  support::Process first(makes_a_semaphore);
+  ASSERT_EQ(first.receive(), NO_ERROR);
+  const std::string arena = support::root() / "arena";
+
+  ASSERT_EQ(chown(arena.c_str(), kOtherUser, kOtherUser), 0);
+  EXPECT_EQ(support::Process(makes_a_semaphore).receive(), ERROR_NOT_ENOUGH_MEMORY);
+  ASSERT_EQ(chown(arena.c_str(), geteuid(), getegid()), 0);
+  EXPECT_EQ(support::Process(makes_a_semaphore).receive(), ERROR_DUPLICATE_NAME);
+
+  // Taken for another segment that was given the id of this root's old one.
+  const int segment = named_segment();
+  shmid_ds status{};
+  ASSERT_EQ(shmctl(segment, IPC_STAT, &status), 0);
+  status.shm_perm.uid = kOtherUser;
+  ASSERT_EQ(shmctl(segment, IPC_SET, &status), 0);
+  EXPECT_EQ(support::Process(makes_a_semaphore).receive(), NO_ERROR);
+  EXPECT_NE(named_segment(), segment);
 }
 
 TEST(Arena, CallsFailWhenTheRootCannotBeUsed) {

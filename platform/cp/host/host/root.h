@@ -10,8 +10,13 @@
 
 namespace host {
 
-// The root's real path; it is made on first use. Empty when it cannot be.
+// The root's real path; it is made on first use. Empty when it cannot be, or when it belongs to
+// another user.
 const std::filesystem::path& root();
+
+// Whether the user of this process is `owner`, the owner of the root or of something that it
+// holds. When not, says so on standard error: the root is then not to be used.
+bool is_own(const std::filesystem::path& path, u32 owner);
 
 // What machine.conf says, read once.
 struct Machine {

@@ -24,10 +24,11 @@ struct FILESTATUS3 {
   u32 attrFile;
 };
 APIRET DosQueryPathInfo(const char* path, FILESTATUS3* status);
-// The full name of a path: from the root of the deepest drive that holds the file, with . and ..
-// resolved and with the names that exist spelt as they are. So two paths name one file when their
-// full names are equal. Only the last name may be missing.
-APIRET DosQueryPathInfo(const char* path, char* full_name, u32 size);
+// The full name of a path, from the current directories; the path need not exist. Names that exist
+// are spelt as the host has them, and a path through a link is named by the deepest drive that
+// holds where it leads, so all paths of one file have one full name.
+constexpr u32 FIL_QUERYFULLNAME = 5;
+APIRET DosQueryPathInfo(const char* path, u32 level, char* buffer, u32 size);
 
 struct FSALLOCATE {
   u32 cSectorUnit;  // sectors in an allocation unit
@@ -59,6 +60,11 @@ namespace cp {
 // errno. A mode without "b" is text mode, which writes a line feed as CR LF and reads CR LF as a
 // line feed. ERROR_FILE_NOT_FOUND means that only the file itself is missing.
 APIRET open_stream(const char* path, const char* mode, std::FILE** stream);
+
+// The same for a file in a folder that others may write to: only a regular file of that name is
+// opened, never one that a link in its place points at, and a FIFO there does not block the caller.
+// Anything else gives ERROR_ACCESS_DENIED or another failure, and is left as it was.
+APIRET open_plain_stream(const char* path, const char* mode, std::FILE** stream);
 
 // Cuts or extends the file of a stream; 0, or -1.
 int set_stream_length(std::FILE* stream, i64 length);
