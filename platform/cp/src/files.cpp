@@ -53,7 +53,9 @@ APIRET DosQueryPathInfo(const char* path, FILESTATUS3* status) {
   if (status == nullptr) return ERROR_INVALID_PARAMETER;
   cp::HostFile file;
   if (const APIRET rc = cp::locate(path, &file)) return rc;
-  status->attrFile = S_ISDIR(file.status.st_mode) ? FILE_DIRECTORY : 0;
+  const bool directory = S_ISDIR(file.status.st_mode);
+  status->cbFile = directory ? 0 : static_cast<u32>(std::min<i64>(file.status.st_size, UINT32_MAX));
+  status->attrFile = directory ? FILE_DIRECTORY : 0;
   return NO_ERROR;
 }
 
