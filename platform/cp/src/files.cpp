@@ -90,7 +90,10 @@ APIRET DosCopy(const char* source, const char* target, u32 options) {
   cp::Descriptor input;
   if (const APIRET rc = cp::open_in_use(from.path, O_RDONLY, &input, &from.status)) return rc;
   host::Replacement output(to.path);
-  if (const APIRET rc = output.open((from.status.st_mode & S_IXUSR) != 0)) return rc;
+  const bool runnable = (from.status.st_mode & S_IXUSR) != 0;
+  if (const APIRET rc = located == NO_ERROR ? output.open(runnable) : output.open_new(runnable)) {
+    return rc;
+  }
   if (const APIRET rc = copy_bytes(input.get(), output.descriptor(), from.status.st_size))
     return rc;
   if (const APIRET rc = output.set_time(from.status.st_mtim)) return rc;
