@@ -98,9 +98,10 @@ Milliseconds copy_with_installer() {
   return last - arrivals.arrival("KVXINST.HLP");
 }
 
+// COPY keeps each file's time, so the peer does too.
 Milliseconds copy_with_cp() {
   const Clock::time_point start = Clock::now();
-  support::run({"cp", "-r", "FROM", "TO"});
+  support::run({"cp", "-r", "--preserve=timestamps", "FROM", "TO"});
   return Clock::now() - start;
 }
 
@@ -182,8 +183,8 @@ BENCHMARK_CAPTURE(peak_memory, bare, start_bare_dialog)->Iterations(1);
 
 std::vector<bench::Comparison> bench::comparisons() {
   return {
-      {"COPY of 200 MB, beside cp", "copy/large/10", "copy/large_cp/10", 1.3},
-      {"COPY of 5,000 small files, beside cp", "copy/small/5000", "copy/small_cp/5000", 5},
+      {"COPY of 200 MB, beside cp", "copy/large/10", "copy/large_cp/10", 1.1},
+      {"COPY of 5,000 small files, beside cp", "copy/small/5000", "copy/small_cp/5000", 2},
       {"COPY of one of 5,000 files, beside one of 500", "copy/small/5000", "copy/small/500", 1.5},
       {"Start to main window, beside a bare Qt dialog", "start_time/ours", "start_time/bare", 2},
       {"Peak memory, beside a bare Qt dialog", "peak_memory/ours", "peak_memory/bare", 2},
