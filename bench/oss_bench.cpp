@@ -281,7 +281,7 @@ BENCHMARK_CAPTURE(idle, server, server)->Iterations(1);
 
 std::vector<bench::Comparison> bench::comparisons() {
   return {
-      {"Lock and unlock, against a robust shared mutex", "lock", "robust_mutex", 4},
+      {"Lock and unlock, against a robust shared mutex", "lock", "robust_mutex", 2.5},
       {"Semaphore round trip, against POSIX semaphores", "semaphores", "sem_t", 1.5},
       {"System-queue round trip, against two pipes", "queues", "pipes", 1.5},
       {"Heap block among 100,000, against among 100", "heap/100000", "heap/100", 2},
