@@ -1,9 +1,16 @@
 // The real installer on an X server: its copying beside cp, its start beside a bare Qt dialog.
 
-#include <sys/stat.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include "comparison.h"
 #include "support/display.h"
@@ -22,29 +29,79 @@ constexpr double kAttachPause = 500;  // every first oss_init sleeps this long
 
 fs::path installer_file() { return support::build_dir() / "bin" / "KVXINST.EXE"; }
 
-Milliseconds time_of_change(const fs::path& file) {
-  struct stat status {};
-  stat(file.c_str(), &status);
-  return std::chrono::seconds(status.st_ctim.tv_sec) +
-         std::chrono::nanoseconds(status.st_ctim.tv_nsec);
-}
+// Notes on the steady clock when names appear in a folder. A file system stamps its files with a
+// clock that advances only at each scheduler tick, too coarse for one copy.
+class Arrivals {
+ public:
+  explicit Arrivals(const fs::path& folder) : reports_(inotify_init1(IN_CLOEXEC)) {
+    if (inotify_add_watch(reports_, folder.c_str(), IN_CREATE | IN_MOVED_TO) < 0) {
+      throw std::runtime_error("cannot watch " + folder.string());
+    }
+    reader_ = std::thread([this] { read_reports(); });
+  }
+  ~Arrivals() {
+    eventfd_write(stop_, 1);
+    reader_.join();
+    close(reports_);
+    close(stop_);
+  }
+  Arrivals(const Arrivals&) = delete;
+  Arrivals& operator=(const Arrivals&) = delete;
+
+  // When the name first appeared.
+  Clock::time_point arrival(const std::string& name) {
+    support::eventually([&] { return arrived(name); });
+    const std::lock_guard lock(mutex_);
+    return times_.at(name);
+  }
+
+ private:
+  bool arrived(const std::string& name) {
+    const std::lock_guard lock(mutex_);
+    return times_.contains(name);
+  }
+
+  void read_reports() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    pollfd sources[] = {{.fd = reports_, .events = POLLIN}, {.fd = stop_, .events = POLLIN}};
+    while (poll(sources, 2, -1) > 0 && sources[1].revents == 0) {
+      const ssize_t size = read(reports_, buffer, sizeof buffer);
+      const Clock::time_point now = Clock::now();
+      const std::lock_guard lock(mutex_);
+      for (const char* at = buffer; at < buffer + size;) {
+        const auto* report = reinterpret_cast<const inotify_event*>(at);
+        if (report->len != 0) times_.try_emplace(report->name, now);
+        at += sizeof(inotify_event) + report->len;
+      }
+    }
+  }
+
+  int reports_;
+  int stop_ = eventfd(0, EFD_CLOEXEC);
+  std::mutex mutex_;
+  std::map<std::string, Clock::time_point> times_;
+  std::thread reader_;
+};
 
 // The time between the copies of two marks, one before the files and one after them.
 Milliseconds copy_with_installer() {
   driver::write_source(".",
                        {"COPY $SOURCE\\KVXINST.HLP C:\\TO\\ 1", "COPY C:\\FROM\\*.* C:\\TO\\ 1",
                         "COPY $SOURCE\\KVXLSM.HLP C:\\TO\\ 1"});
+  fs::create_directory("TO");
+  Arrivals arrivals("TO");
   support::Process installer({installer_file()});
   driver::main_window().press("alt+i");
-  support::eventually([] { return fs::exists("TO/KVXLSM.HLP"); });
+  const Clock::time_point last = arrivals.arrival("KVXLSM.HLP");
   driver::Window("Orvanel/2 Installation", driver::Window::kOwned).answer("Return");
   installer.wait();
-  return time_of_change("TO/KVXLSM.HLP") - time_of_change("TO/KVXINST.HLP");
+  return last - arrivals.arrival("KVXINST.HLP");
 }
 
+// COPY keeps each file's time, so the peer does too.
 Milliseconds copy_with_cp() {
   const Clock::time_point start = Clock::now();
-  support::run({"cp", "-r", "FROM", "TO"});
+  support::run({"cp", "-r", "--preserve=timestamps", "FROM", "TO"});
   return Clock::now() - start;
 }
 
@@ -126,8 +183,8 @@ BENCHMARK_CAPTURE(peak_memory, bare, start_bare_dialog)->Iterations(1);
 
 std::vector<bench::Comparison> bench::comparisons() {
   return {
-      {"COPY of 200 MB, beside cp", "copy/large/10", "copy/large_cp/10", 1.3},
-      {"COPY of 5,000 small files, beside cp", "copy/small/5000", "copy/small_cp/5000", 5},
+      {"COPY of 200 MB, beside cp", "copy/large/10", "copy/large_cp/10", 1.1},
+      {"COPY of 5,000 small files, beside cp", "copy/small/5000", "copy/small_cp/5000", 2},
       {"COPY of one of 5,000 files, beside one of 500", "copy/small/5000", "copy/small/500", 1.5},
       {"Start to main window, beside a bare Qt dialog", "start_time/ours", "start_time/bare", 2},
       {"Peak memory, beside a bare Qt dialog", "peak_memory/ours", "peak_memory/bare", 2},

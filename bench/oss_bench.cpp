@@ -6,6 +6,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -37,30 +40,55 @@ T* map_shared(const char* name) {
 
 // ---- An uncontended lock.
 
+// Both sides run the same plain loop of pairs on the same clock, and the best round counts: what a
+// caller pays for one pair when nothing else takes the processor.
+constexpr int kPairsInRound = 300'000;
+constexpr int kRounds = 7;
+
+template <typename Pair>
+void time_pairs(benchmark::State& state, Pair pair) {
+  using Clock = std::chrono::steady_clock;
+  for ([[maybe_unused]] auto _ : state) {
+    std::chrono::duration<double, std::nano> best = Clock::duration::max();
+    for (int round = 0; round < kRounds; ++round) {
+      const Clock::time_point start = Clock::now();
+      for (int pair_at = 0; pair_at < kPairsInRound; ++pair_at) pair();
+      best = std::min(best, decltype(best)(Clock::now() - start) / kPairsInRound);
+    }
+    state.counters["ns"] = best.count();
+  }
+}
+
 void lock(benchmark::State& state) {
   u32 handle = 0;
   must(oss_init());
   must(oss_create_lock(&handle, 0));
-  for ([[maybe_unused]] auto _ : state) {
+  time_pairs(state, [handle] {
     must(oss_request_lock(handle, OSS_WAIT_FOREVER));
     must(oss_release_lock(handle));
-  }
+  });
 }
-BENCHMARK(lock)->Unit(benchmark::kNanosecond);
+BENCHMARK(lock)->Iterations(1);
 
+// The same promise: the owner may take the lock again, a lock that a dead owner leaves is taken
+// over, and every result is checked.
 void robust_mutex(benchmark::State& state) {
   auto* const mutex = map_shared<pthread_mutex_t>("mutex");
   pthread_mutexattr_t attributes;
   pthread_mutexattr_init(&attributes);
   pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
   pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
   pthread_mutex_init(mutex, &attributes);
-  for ([[maybe_unused]] auto _ : state) {
-    pthread_mutex_lock(mutex);
-    pthread_mutex_unlock(mutex);
-  }
+  time_pairs(state, [mutex] {
+    const int locked = pthread_mutex_lock(mutex);
+    if (locked == EOWNERDEAD) pthread_mutex_consistent(mutex);
+    if ((locked != 0 && locked != EOWNERDEAD) || pthread_mutex_unlock(mutex) != 0) {
+      throw std::runtime_error("robust mutex");
+    }
+  });
 }
-BENCHMARK(robust_mutex)->Unit(benchmark::kNanosecond);
+BENCHMARK(robust_mutex)->Iterations(1);
 
 // ---- Round trips. A link is two ends, of which a partner process holds one and echoes.
 
@@ -253,7 +281,7 @@ BENCHMARK_CAPTURE(idle, server, server)->Iterations(1);
 
 std::vector<bench::Comparison> bench::comparisons() {
   return {
-      {"Lock and unlock, against a robust shared mutex", "lock", "robust_mutex", 4},
+      {"Lock and unlock, against a robust shared mutex", "lock", "robust_mutex", 2.5},
       {"Semaphore round trip, against POSIX semaphores", "semaphores", "sem_t", 1.5},
       {"System-queue round trip, against two pipes", "queues", "pipes", 1.5},
       {"Heap block among 100,000, against among 100", "heap/100000", "heap/100", 2},

@@ -1,5 +1,7 @@
 #include "requests.h"
 
+#include <utility>
+
 #include "globals.h"
 #include "kvxtrace.h"
 #include "kvxutil.h"
@@ -11,6 +13,20 @@ constexpr Tracer kTrace("inmisc.obj");
 std::atomic<bool> script_running = false;
 std::atomic<bool> window_gone = false;
 
+// Progress goes out without a wait. While one report is on its way, the bytes of further files are
+// added up for the next, so the window thread's queue never fills with them.
+std::atomic<bool> progress_on_its_way = false;
+u32 unreported_bytes = 0;  // the script thread's alone
+
+void post_progress() {
+  if (unreported_bytes == 0) return;
+  progress_on_its_way = true;  // before the post, which the window thread may take at once
+  const MPARAM bytes = std::exchange(unreported_bytes, 0);
+  if (window_gone || !co_post_message(glb_main_hwnd, UPDATE_PROGRESS, 0, bytes)) {
+    glb_user_quit = true;
+  }
+}
+
 // The window thread sets window_gone before it clears the semaphores for the last time, so a wait
 // that starts after this test is always ended.
 bool await(u32 semaphore) {
@@ -20,8 +36,9 @@ bool await(u32 semaphore) {
   return !window_gone;
 }
 
-// False when no answer has come, and none will.
+// False when no answer has come, and none will. The progress so far is shown first.
 bool ask(Request request, u32 mp1 = 0, MPARAM mp2 = 0) {
+  post_progress();
   if (!window_gone && co_post_message(glb_main_hwnd, request, mp1, mp2) &&
       await(request == MESSAGE_BOX ? glb_mbox_sem : glb_ui_sem)) {
     return true;
@@ -52,7 +69,12 @@ void request_disk_change(i32 copied, i32 next) {
   if (ask(CHANGE_DISK, copied, next)) await(glb_change_disk_sem);
 }
 
-void request_progress(u32 bytes) { ask(UPDATE_PROGRESS, 0, bytes); }
+void request_progress(u32 bytes) {
+  unreported_bytes += bytes;
+  if (!progress_on_its_way) post_progress();
+}
+
+void request_progress_flush() { post_progress(); }
 
 void request_end_copy() {
   if (!glb_dsd_up) return;
@@ -61,6 +83,7 @@ void request_end_copy() {
 }
 
 void request_last(Request outcome) {
+  post_progress();
   for (const u32 semaphore : {glb_ui_sem, glb_mbox_sem, glb_change_disk_sem}) {
     if (oss_wait_sem(semaphore, 0) == OSS_RC_TIMEOUT) oss_clear_sem(semaphore);
     oss_destroy_sem(semaphore);
@@ -69,6 +92,8 @@ void request_last(Request outcome) {
   script_running = false;
   script_running.notify_one();
 }
+
+void progress_taken() { progress_on_its_way = false; }
 
 bool start_script_thread(void (*body)(void*)) {
   TID thread = 0;

@@ -69,7 +69,10 @@ inline InstStatus report_failure(MessageId message, const std::string& first = {
 void request_copy_dialog();
 // Returns when the right diskette is in the drive.
 void request_disk_change(i32 copied, i32 next);
+// Reports bytes copied without waiting for the window thread. Bytes held back meanwhile go out
+// with a later report, before any other request, or with request_progress_flush.
 void request_progress(u32 bytes);
+void request_progress_flush();
 // Ends the copy dialog, if it is up.
 void request_end_copy();
 
@@ -78,6 +81,9 @@ void request_end_copy();
 void request_last(Request outcome);
 
 // ---- For the window thread.
+
+// The UPDATE_PROGRESS handler calls it first, so that the script may send the next report.
+void progress_taken();
 
 // Starts the script thread; false when it cannot be.
 bool start_script_thread(void (*body)(void*));

@@ -1,6 +1,7 @@
 // Brings files from the diskettes to the target: COPY, IF_CLEAN_COPY and UNPACK.
 
 #include "commands/commands.h"
+#include "cp/files.h"
 #include "cp/programs.h"
 #include "kvxtrace.h"
 #include "kvxutil.h"
@@ -42,11 +43,15 @@ InstStatus prepare_copying(const std::string& destination, i32 disk) {
   return INST_OK;
 }
 
+// The size that the directory holds, which takes no opening of the file; 0 when it cannot be had.
+u32 size_of(const std::string& path) {
+  FILESTATUS3 status{};
+  return DosQueryPathInfo(path.c_str(), &status) == NO_ERROR ? status.cbFile : 0;
+}
+
 void count_as_copied(const std::string& source) {
   glb_files_copied = true;
-  u32 size = 0;
-  co_file_size(&size, source.c_str());
-  request_progress(size);
+  request_progress(size_of(source));
 }
 
 // What stands before the names that a pattern finds: its directory, its drive alone, or nothing.
@@ -107,6 +112,7 @@ InstStatus proc_copy(const Params& params) {
   for (const std::string& name : files_matching(pattern)) {
     if (copy_file(name, from, to) != INST_OK) return INST_STOP;
   }
+  request_progress_flush();
   return INST_OK;
 }
 
@@ -126,6 +132,7 @@ InstStatus proc_unpack(const Params& params) {
   const APIRET rc = cp::run_program("UNPACK", {source, destination}, &result);
   if (rc == NO_ERROR && result == 0) {
     count_as_copied(source);
+    request_progress_flush();
     return unless_user_quit();
   }
 

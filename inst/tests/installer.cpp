@@ -56,6 +56,8 @@ void request_disk_change(i32 copied, i32 next) {
 
 void request_progress(u32 bytes) { see("progress " + std::to_string(bytes)); }
 
+void request_progress_flush() {}
+
 void request_end_copy() {
   if (glb_dsd_up.exchange(false)) see("end copy");
 }

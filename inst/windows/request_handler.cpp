@@ -125,12 +125,13 @@ void on_change_disk(const Event& request) {
   });
 }
 
+// The script does not wait for this one.
 void on_progress(const Event& request) {
+  progress_taken();
   const auto bytes = static_cast<u32>(request.mp2);
   kTrace.value("Bytes copied", bytes);
   glb_bytes_copied += bytes;
   if (DSD* dialog = glb_curr_dsd) dialog->dsd_update_progress_bar();
-  release_script();
 }
 
 void close_copy_dialog() {

@@ -1,6 +1,8 @@
 // The copy dialog, and everything that can interrupt the copying.
 
 #include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "cp/files.h"
@@ -24,6 +26,24 @@ class HeldFile {
 
  private:
   int file_;
+};
+
+// Holds one thread of another process still, as a window thread stands while it is busy elsewhere;
+// the process's other threads run on.
+class StoppedThread {
+ public:
+  explicit StoppedThread(int thread) : thread_(thread) {
+    int status = 0;
+    EXPECT_EQ(ptrace(PTRACE_SEIZE, thread, 0, 0), 0);
+    EXPECT_EQ(ptrace(PTRACE_INTERRUPT, thread, 0, 0), 0);
+    EXPECT_EQ(waitpid(thread, &status, __WALL), thread);
+  }
+  ~StoppedThread() { ptrace(PTRACE_DETACH, thread_, 0, 0); }
+  StoppedThread(const StoppedThread&) = delete;
+  StoppedThread& operator=(const StoppedThread&) = delete;
+
+ private:
+  int thread_;
 };
 
 class Copying : public System {
@@ -60,6 +80,22 @@ TEST_F(Copying, StopInstallEndsTheRunAfterThePresentFile) {
   installer.box(2069).answer("Return");
   EXPECT_EQ(installer.wait(), 1);
   EXPECT_EQ(copied(), "AB");
+}
+
+TEST_F(Copying, TheFilesAreCopiedWhileTheWindowsCannotKeepUp) {
+  Installer installer = start({kCopyAll});
+  copy_up_to_b(installer);
+  {
+    const StoppedThread windows(installer.pid());  // the main thread runs the windows
+    held_->release();
+    EXPECT_TRUE(support::eventually([] { return copied() == "ABC"; }));
+  }
+  // Every byte reaches the dialog once the window thread goes on.
+  for (int bytes = 0; bytes < 3;) {
+    bytes += std::stoi(installer.await_trace("Bytes copied").substr(4));
+  }
+  installer.box(2082).answer("Return");
+  EXPECT_EQ(installer.wait(), 0);
 }
 
 TEST_F(Copying, TheScriptDoesNotPassTheCopyingWhileTheUserIsAskedToStop) {

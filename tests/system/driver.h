@@ -57,6 +57,7 @@ class Installer {
   // Presses Install.
   void install();
 
+  int pid() const { return process_.pid(); }
   int wait() { return process_.wait(); }
   int kill(int signal = SIGKILL) { return process_.kill(signal); }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <list>
 #include <set>
 
@@ -99,14 +100,19 @@ class Indexes {
     indexes_.pop_front();
   }
 
+  // A read that left room for the longest report has taken all there were.
   void read_reports() {
     alignas(inotify_event) char buffer[4096];
-    for (ssize_t size = 0; (size = read(reports_.get(), buffer, sizeof buffer)) > 0;) {
+    constexpr std::size_t kLongestReport = sizeof(inotify_event) + NAME_MAX + 1;
+    for (std::size_t room = 0; room < kLongestReport;) {
+      const ssize_t size = read(reports_.get(), buffer, sizeof buffer);
+      if (size <= 0) return;
       for (const char* at = buffer; at < buffer + size;) {
         const auto* report = reinterpret_cast<const inotify_event*>(at);
         apply(*report);
         at += sizeof(inotify_event) + report->len;
       }
+      room = sizeof buffer - static_cast<std::size_t>(size);
     }
   }
 

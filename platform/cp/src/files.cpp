@@ -55,7 +55,9 @@ APIRET DosQueryPathInfo(const char* path, FILESTATUS3* status) {
   if (status == nullptr) return ERROR_INVALID_PARAMETER;
   cp::HostFile file;
   if (const APIRET rc = cp::locate(path, &file)) return rc;
-  status->attrFile = S_ISDIR(file.status.st_mode) ? FILE_DIRECTORY : 0;
+  const bool directory = S_ISDIR(file.status.st_mode);
+  status->cbFile = directory ? 0 : static_cast<u32>(std::min<i64>(file.status.st_size, UINT32_MAX));
+  status->attrFile = directory ? FILE_DIRECTORY : 0;
   return NO_ERROR;
 }
 
@@ -90,7 +92,10 @@ APIRET DosCopy(const char* source, const char* target, u32 options) {
   cp::Descriptor input;
   if (const APIRET rc = cp::open_in_use(from.path, O_RDONLY, &input, &from.status)) return rc;
   host::Replacement output(to.path);
-  if (const APIRET rc = output.open((from.status.st_mode & S_IXUSR) != 0)) return rc;
+  const bool runnable = (from.status.st_mode & S_IXUSR) != 0;
+  if (const APIRET rc = located == NO_ERROR ? output.open(runnable) : output.open_new(runnable)) {
+    return rc;
+  }
   if (const APIRET rc = copy_bytes(input.get(), output.descriptor(), from.status.st_size))
     return rc;
   if (const APIRET rc = output.set_time(from.status.st_mtim)) return rc;

@@ -40,7 +40,15 @@ APIRET make_beside(const fs::path& target, fs::path* name, Make make) {
   }
 }
 
+// Newer hosts let the one who opened a file name it by its descriptor alone, which spares the walk
+// through /proc; older ones refuse that with ENOENT.
 int give_name(int descriptor, const fs::path& name) {
+  static std::atomic<bool> by_descriptor = true;
+  if (by_descriptor) {
+    const int linked = linkat(descriptor, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+    if (linked == 0 || errno != ENOENT) return linked;
+    by_descriptor = false;
+  }
   const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
   return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
 }
@@ -70,6 +78,8 @@ APIRET Replacement::open(bool runnable) {
   fchmod(descriptor_, successor_mode(old_status.st_mode, runnable));
   return NO_ERROR;
 }
+
+APIRET Replacement::open_new(bool runnable) { return create(runnable); }
 
 // Where the file system allows it the file has no name yet, so not even a kill leaves it behind.
 APIRET Replacement::create(bool runnable) {

@@ -78,6 +78,10 @@ TEST(Files, AreMadeAndDeletedUnderOneNameInAnyCase) {
   FILESTATUS3 status;
   EXPECT_EQ(DosQueryPathInfo("c:\\dir\\", &status), NO_ERROR);
   EXPECT_EQ(status.attrFile, FILE_DIRECTORY);
+  write_file("DIR/SIZED", "abc");
+  EXPECT_EQ(DosQueryPathInfo("dir\\sized", &status), NO_ERROR);
+  EXPECT_EQ(status.cbFile, 3);
+  EXPECT_EQ(status.attrFile, 0);
 
   Stream stream = opened("dir\\File", "wb");
   EXPECT_EQ(DosDelete("DIR\\FILE"), ERROR_SHARING_VIOLATION);

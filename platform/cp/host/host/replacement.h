@@ -20,6 +20,9 @@ class Replacement {
   // ERROR_SHARING_VIOLATION when the target is in use, ERROR_ACCESS_DENIED when it is read-only.
   // The new file keeps the old one's permissions, but for the run bit.
   APIRET open(bool runnable = false);
+  // For a target that was just found missing: there is nothing to claim. Should one appear
+  // meanwhile, commit replaces it.
+  APIRET open_new(bool runnable = false);
 
   int descriptor() const { return descriptor_; }
   APIRET write(std::string_view bytes) const;

@@ -21,6 +21,7 @@ APIRET DosDelete(const char* path);
 
 constexpr u32 FILE_DIRECTORY = 0x10;
 struct FILESTATUS3 {
+  u32 cbFile;  // bytes in the file; 0 for a directory
   u32 attrFile;
 };
 APIRET DosQueryPathInfo(const char* path, FILESTATUS3* status);
