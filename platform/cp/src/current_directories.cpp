@@ -78,6 +78,11 @@ Inheritance inheritance() {
   return {entry + current.to_utf8(), starting_folder(current)};
 }
 
+Inheritance detached_inheritance() {
+  const FullPath boot_root;
+  return {std::string(kInheritedVariable) + "=" + boot_root.to_utf8(), starting_folder(boot_root)};
+}
+
 }  // namespace cp
 
 u32 DosQueryCurrentDisk() { return cp::current_directory(0).drive; }

@@ -56,5 +56,8 @@ struct Inheritance {
   std::string host_directory;
 };
 Inheritance inheritance();
+// What a detached child starts with instead: the boot drive's root, so that it holds no folder of
+// its starter's, such as one on a medium that is to be taken out.
+Inheritance detached_inheritance();
 
 }  // namespace cp
