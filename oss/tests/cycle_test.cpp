@@ -202,6 +202,33 @@ TEST(Kills, NextAttachEndsTheServerOfKilledClients) {
   }
 }
 
+TEST(Kills, TheServerEndsWithItsLastClientAndNeverHoldsItsFolder) {
+  const std::filesystem::path medium = support::drive_c() / "MEDIUM";
+  std::filesystem::create_directory(medium);
+  std::filesystem::current_path(medium);
+  Process victim(client);
+  std::filesystem::current_path(support::drive_c());
+  ASSERT_OK(victim.receive());
+  const int server = server_pid();
+  EXPECT_TRUE(
+      std::filesystem::equivalent(text::format("/proc/%d/cwd", server), support::drive_c()));
+
+  const cp::ProcessKey key = cp::process_key(server);
+  victim.kill();
+  EXPECT_TRUE(cp::wait_for_process_end(key, 10'000));
+  expect_no_cycle();
+}
+
+TEST(Kills, TheServerStaysForAClientThatAttachedBeforeTheLastOneWasKilled) {
+  Process victim(client);
+  ASSERT_OK(victim.receive());
+  suspend_server();
+  ASSERT_OK(oss_init());
+  victim.kill();
+  kill(server_pid(), SIGCONT);
+  expect_server_serves();
+}
+
 TEST(Kills, ClientsOfAKilledServerGetErrors) {
   ASSERT_OK(oss_init());
   suspend_server();
