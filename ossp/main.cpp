@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -39,6 +40,17 @@ void beep() { DosBeep(500, 50); }
 bool has_start_marker() {
   const char* const value = std::getenv(kStartMarkerName);
   return value != nullptr && std::string_view(value) == kStartMarkerValue;
+}
+
+// Whether the address lies in [start, start + size).
+bool lies_in(const void* address, const void* start, std::size_t size) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  const auto from = reinterpret_cast<std::uintptr_t>(start);
+  return at >= from && at - from < size;
+}
+
+bool is_number(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The server serves as long as a process that has announced itself lives. Killed processes run no
@@ -171,11 +183,16 @@ class Server {
   }
 
   // The pool is too small for the names of all clients, so each goes as soon as it has served.
+  // Anybody may write to the request queue, so only a name of a queue that is new to the server is
+  // freed, and only after the queue has been opened: that is a name which a client took for it.
   void open_reply_queue(char* name) {
-    if (!succeeded(cp::is_shared(name, 1) ? NO_ERROR : ERROR_INVALID_ADDRESS)) return;
+    if (!succeeded(is_reply_queue_name(name) ? NO_ERROR : ERROR_INVALID_ADDRESS)) return;
     PID owner = 0;
     HQUEUE queue = 0;
-    if (succeeded(DosOpenQueue(&owner, &queue, name))) add_client(cp::process_key(owner), queue);
+    if (!succeeded(DosOpenQueue(&owner, &queue, name))) return;
+    const auto known = [=](const Client& client) { return client.reply_queue == queue; };
+    if (!succeeded(std::ranges::none_of(clients_, known) ? NO_ERROR : ERROR_QUE_DUPLICATE)) return;
+    add_client(cp::process_key(owner), queue);
     succeeded(DosSubFreeMem(p_OSS_base_, name, std::strlen(name) + 1));
   }
 
@@ -183,6 +200,22 @@ class Server {
   void add_client(cp::ProcessKey process, HQUEUE reply_queue) {
     std::erase_if(clients_, [=](const Client& client) { return client.process == process; });
     clients_.push_back({process, reply_queue});
+  }
+
+  // Whether a whole reply-queue name lies at the address, apart from the server's own records.
+  bool is_reply_queue_name(const char* name) const {
+    const auto* const end = static_cast<const char*>(p_OSS_base_) + kServerMemorySize;
+    if (!lies_in(name, p_OSS_base_, kServerMemorySize)) return false;
+    const std::string_view room(name, end - name);
+    const std::size_t length = room.find('\0');
+    if (length == std::string_view::npos) return false;
+    const std::string_view text = room.substr(0, length);
+    const auto overlaps = [&](const void* record, std::size_t size) {
+      return lies_in(record, name, length + 1) || lies_in(name, record, size);
+    };
+    return text.starts_with(kNumberedQueuePrefix) &&
+           is_number(text.substr(std::strlen(kNumberedQueuePrefix))) &&
+           !overlaps(handle_cell_, sizeof(HQUEUE)) && !overlaps(psem_info_, sizeof(sem_info_ds));
   }
 
   void open_gate() const {

@@ -360,4 +360,41 @@ TEST(FailedAttach, Process257) {
   EXPECT_OK(Process(client).receive());
 }
 
+PIECE(attaches_and_creates_when_told) {
+  EXPECT_OK(oss_init());
+  parent.send();
+  parent.receive();
+  u32 lock = 0;
+  parent.send(oss_create_lock(&lock, 0));
+}
+
+TEST(ForgedRequests, FreeNothingOfTheServersOrOfAnAttachingClient) {
+  ASSERT_OK(oss_init());
+  void* pool = nullptr;
+  HQUEUE requests = 0;
+  ASSERT_OK(DosGetNamedSharedMem(&pool, oss::kServerMemoryName));
+  ASSERT_OK(DosOpenQueue(nullptr, &requests, oss::kRequestQueueName));
+  // The server's handle cell and request record open its pool; the name that this process
+  // announced follows them, and stays there when it has been freed.
+  for (int round = 0; round < 2; ++round) {
+    for (u32 offset = 0; offset < 40; offset += 4) {
+      EXPECT_OK(
+          DosWriteQueue(requests, {oss::OSS_NEW_PROCESS, 4, static_cast<char*>(pool) + offset}));
+    }
+  }
+  expect_server_serves();
+
+  // A name taken where the record was would be overwritten by the next create.
+  suspend_server();
+  Process newcomer(attaches_and_creates_when_told);
+  newcomer.receive();
+  u32 lock = 0;
+  auto created = std::async(std::launch::async, oss_create_lock, &lock, 0);
+  await_requests(2);
+  kill(server_pid(), SIGCONT);
+  EXPECT_OK(created.get());
+  newcomer.send();
+  EXPECT_OK(newcomer.receive());
+}
+
 }  // namespace
