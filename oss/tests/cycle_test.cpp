@@ -48,9 +48,19 @@ void kill_server() {
   cp::wait_for_process_end(key, SEM_INDEFINITE_WAIT);
 }
 
+// Stopped while it holds a lock of the layer's tables, the server would hold up the whole root. So
+// it is stopped only while it waits for requests, when a second thread of its watches a client.
 void suspend_server() {
   const int server = server_pid();
   ASSERT_NE(server, 0);
+  HQUEUE requests = 0;
+  ASSERT_OK(DosOpenQueue(nullptr, &requests, oss::kRequestQueueName));
+  const std::filesystem::path threads = text::format("/proc/%d/task", server);
+  ASSERT_TRUE(support::eventually([&] {
+    u32 waiting = 0;
+    return DosQueryQueue(requests, &waiting) == NO_ERROR && waiting == 0 &&
+           std::distance(std::filesystem::directory_iterator(threads), {}) == 2;
+  }));
   kill(server, SIGSTOP);
   ASSERT_TRUE(support::eventually([=] {
     return text::contains(support::read_file(text::format("/proc/%d/stat", server)), ") T ");
@@ -360,20 +370,22 @@ TEST(FailedAttach, Process257) {
   EXPECT_OK(Process(client).receive());
 }
 
-PIECE(attaches_and_creates_when_told) {
-  EXPECT_OK(oss_init());
-  parent.send();
-  parent.receive();
-  u32 lock = 0;
-  parent.send(oss_create_lock(&lock, 0));
+// How many 8-byte blocks the pool has room for.
+std::size_t free_blocks(void* pool) {
+  std::vector<void*> taken;
+  for (void* block = nullptr; DosSubAllocMem(pool, &block, 8) == NO_ERROR;) taken.push_back(block);
+  for (void* block : taken) DosSubFreeMem(pool, block, 8);
+  return taken.size();
 }
 
-TEST(ForgedRequests, FreeNothingOfTheServersOrOfAnAttachingClient) {
+TEST(ForgedRequests, FreeNothingInTheServersPool) {
   ASSERT_OK(oss_init());
   void* pool = nullptr;
   HQUEUE requests = 0;
   ASSERT_OK(DosGetNamedSharedMem(&pool, oss::kServerMemoryName));
   ASSERT_OK(DosOpenQueue(nullptr, &requests, oss::kRequestQueueName));
+  expect_server_serves();  // so it is done with this process's name
+  const std::size_t room = free_blocks(pool);
   // The server's handle cell and request record open its pool; the name that this process
   // announced follows them, and stays there when it has been freed.
   for (int round = 0; round < 2; ++round) {
@@ -383,18 +395,14 @@ TEST(ForgedRequests, FreeNothingOfTheServersOrOfAnAttachingClient) {
     }
   }
   expect_server_serves();
+  // Else the next name could be taken where the record is, and a create would overwrite it.
+  EXPECT_EQ(free_blocks(pool), room);
 
-  // A name taken where the record was would be overwritten by the next create.
-  suspend_server();
-  Process newcomer(attaches_and_creates_when_told);
+  Process newcomer(asks_for_a_lock);
   newcomer.receive();
-  u32 lock = 0;
-  auto created = std::async(std::launch::async, oss_create_lock, &lock, 0);
-  await_requests(2);
-  kill(server_pid(), SIGCONT);
-  EXPECT_OK(created.get());
   newcomer.send();
-  EXPECT_OK(newcomer.receive());
+  EXPECT_EQ(newcomer.wait(), 0);
+  expect_server_serves();
 }
 
 }  // namespace
