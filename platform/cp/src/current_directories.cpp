@@ -67,8 +67,12 @@ FullPath current_directory(u32 drive) {
   return directories->of(drive != 0 ? drive : directories->current_drive);
 }
 
-Inheritance inheritance() {
-  const Directories directories = *host::Guarded<Directories>();
+Inheritance inheritance(bool detached) {
+  Directories directories = *host::Guarded<Directories>();
+  if (detached) {
+    directories.current_drive = kBootDrive;
+    directories.names[kBootDrive].clear();
+  }
   std::string entry = std::string(kInheritedVariable) + "=";
   for (u32 drive = 1; drive <= kLastDrive; ++drive) {
     if (drive == directories.current_drive || directories.names[drive].empty()) continue;
@@ -76,11 +80,6 @@ Inheritance inheritance() {
   }
   const FullPath current = directories.of(directories.current_drive);
   return {entry + current.to_utf8(), starting_folder(current)};
-}
-
-Inheritance detached_inheritance() {
-  const FullPath boot_root;
-  return {std::string(kInheritedVariable) + "=" + boot_root.to_utf8(), starting_folder(boot_root)};
 }
 
 }  // namespace cp

@@ -67,8 +67,7 @@ std::vector<char*> pointers_to(Texts& texts) {
 
 // Returns the host's error number, or 0.
 int spawn(const Start& start, const std::string& path, int own_file, pid_t* child) {
-  const cp::Inheritance inheritance =
-      start.detached ? cp::detached_inheritance() : cp::inheritance();
+  const cp::Inheritance inheritance = cp::inheritance(start.detached);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

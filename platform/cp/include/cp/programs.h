@@ -15,7 +15,7 @@
 enum ExecMode : u32 {
   EXEC_SYNC,        // wait until it has ended
   EXEC_ASYNC,       // let it run beside the caller
-  EXEC_BACKGROUND,  // detach it from the caller's session, terminal and directories
+  EXEC_BACKGROUND,  // detach it from the caller's session, terminal and folder
 };
 
 struct RESULTCODES {
