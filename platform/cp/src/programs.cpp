@@ -35,7 +35,7 @@ struct Start {
   const char* environment = nullptr;
   bool own_session = false;
   bool silent = false;
-  bool detached = false;  // from the caller's directories too
+  bool detached = false;  // from the caller's folder too
 };
 
 void set_entry(const std::string& entry, Texts* environment) {
