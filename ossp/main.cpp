@@ -1,10 +1,13 @@
 // KVXOSSP, the shared-resource server. KVXOSS starts it for each cycle. It creates the locks and
 // event semaphores that clients ask for, so that these outlive the process that asked.
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "cp/memory.h"
 #include "cp/system.h"
@@ -39,6 +42,19 @@ bool has_start_marker() {
   return value != nullptr && std::string_view(value) == kStartMarkerValue;
 }
 
+// Whether the address lies in [start, start + size).
+bool lies_in(const void* address, const void* start, std::size_t size) {
+  const auto at = reinterpret_cast<std::uintptr_t>(address);
+  const auto from = reinterpret_cast<std::uintptr_t>(start);
+  return at >= from && at - from < size;
+}
+
+bool is_number(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The server serves as long as a process that has announced itself lives. Killed processes run no
+// exit list, and nobody else would end the cycle.
 class Server {
  public:
   // Returns the exit code.
@@ -51,17 +67,28 @@ class Server {
       oss_log_trace(OSS_TRACE_OSS, kModule, __LINE__, "hevRunning = 0");
       return EXIT_FAILURE;
     }
-    if (handed_over) serve();
-    shut_down();
+    if (handed_over && serve() == End::kClientsGone) {
+      end_alone();
+    } else {
+      shut_down();
+    }
     return EXIT_SUCCESS;
   }
 
  private:
-  // False when the process that started the server has been killed already.
+  enum class End { kRequested, kClientsGone };
+
+  struct Client {
+    cp::ProcessKey process;
+    HQUEUE reply_queue;  // 0 for the starter, until it has announced itself
+  };
+
+  // False when the process that started the server has been killed already. Until it confirms and
+  // announces itself, the cycle lasts only as long as it does.
   bool find_starter() {
     PID owner = 0;
     if (!succeeded(DosOpenQueue(&owner, &hqueOSSin_, kHandshakeQueueName))) return false;
-    starter_ = cp::process_key(owner);
+    clients_.push_back({cp::process_key(owner), 0});
     return true;
   }
 
@@ -105,11 +132,31 @@ class Server {
     return succeeded(DosWriteQueue(hqueOSSin_, {OSS_HANDSHAKE, sizeof(sem_info_ds), psem_info_}));
   }
 
-  void serve() {
-    QueueElement element;
-    while (succeeded(DosReadQueue(hqueOSSout_, &element, {.writer = starter_})) &&
-           act_on(element)) {
+  // Each read also ends when the client it watches ends; then the next living one is watched.
+  End serve() {
+    for (cp::ProcessKey watched = cp::kNoProcess;;) {
+      if (watched == cp::kNoProcess) watched = living_client();
+      // A process that is still attaching has either written its announcement by now, or finds
+      // the queue gone and begins a cycle of its own.
+      if (watched == cp::kNoProcess && cp::close_queue_if_empty(hqueOSSout_)) {
+        hqueOSSout_ = 0;
+        return End::kClientsGone;
+      }
+      QueueElement element;
+      const APIRET read = DosReadQueue(hqueOSSout_, &element, {.writer = watched});
+      if (read == ERROR_BROKEN_PIPE) {
+        watched = cp::kNoProcess;
+        continue;
+      }
+      if (!succeeded(read) || !act_on(element)) return End::kRequested;
     }
+  }
+
+  // Forgets the clients that have ended.
+  cp::ProcessKey living_client() {
+    std::erase_if(clients_,
+                  [](const Client& client) { return !cp::process_lives(client.process); });
+    return clients_.empty() ? cp::kNoProcess : clients_.front().process;
   }
 
   // False for OSS_TERMINATE, and for every request that is not known.
@@ -123,10 +170,7 @@ class Server {
         succeeded(DosCreateEventSem(nullptr, &psem_info_->handle, psem_info_->flag != 0));
         answer(psem_info_->reply_queue, OSS_REPLY);
         return true;
-      case OSS_CREATED_CONFIRM:
-        starter_ = cp::kNoProcess;
-        answer(hqueOSSin_, OSS_CREATED_CONFIRM);
-        return true;
+      case OSS_CREATED_CONFIRM: answer(hqueOSSin_, OSS_CREATED_CONFIRM); return true;
       case OSS_NEW_PROCESS: open_reply_queue(static_cast<char*>(element.data)); return true;
       case OSS_CLOSE_LOCK: succeeded(DosCloseMutexSem(element.size)); return true;
       case OSS_CLOSE_SEM: succeeded(DosCloseEventSem(element.size)); return true;
@@ -139,20 +183,64 @@ class Server {
   }
 
   // The pool is too small for the names of all clients, so each goes as soon as it has served.
-  void open_reply_queue(char* name) const {
-    if (!succeeded(cp::is_shared(name, 1) ? NO_ERROR : ERROR_INVALID_ADDRESS)) return;
+  // Anybody may write to the request queue, so only a name of a queue that is new to the server is
+  // freed, and only after the queue has been opened: that is a name which a client took for it.
+  void open_reply_queue(char* name) {
+    if (!succeeded(is_reply_queue_name(name) ? NO_ERROR : ERROR_INVALID_ADDRESS)) return;
+    PID owner = 0;
     HQUEUE queue = 0;
-    succeeded(DosOpenQueue(nullptr, &queue, name));
+    if (!succeeded(DosOpenQueue(&owner, &queue, name))) return;
+    const auto known = [=](const Client& client) { return client.reply_queue == queue; };
+    if (!succeeded(std::ranges::none_of(clients_, known) ? NO_ERROR : ERROR_QUE_DUPLICATE)) return;
+    add_client(cp::process_key(owner), queue);
     succeeded(DosSubFreeMem(p_OSS_base_, name, std::strlen(name) + 1));
   }
 
-  void shut_down() const {
-    DosSetPriority(0, kShutdownPriority);
+  // A process that attaches again has given up its earlier queue.
+  void add_client(cp::ProcessKey process, HQUEUE reply_queue) {
+    std::erase_if(clients_, [=](const Client& client) { return client.process == process; });
+    clients_.push_back({process, reply_queue});
+  }
+
+  // Whether a whole reply-queue name lies at the address, apart from the server's own records.
+  bool is_reply_queue_name(const char* name) const {
+    const auto* const end = static_cast<const char*>(p_OSS_base_) + kServerMemorySize;
+    if (!lies_in(name, p_OSS_base_, kServerMemorySize)) return false;
+    const std::string_view room(name, end - name);
+    const std::size_t length = room.find('\0');
+    if (length == std::string_view::npos) return false;
+    const std::string_view text = room.substr(0, length);
+    const auto overlaps = [&](const void* record, std::size_t size) {
+      return lies_in(record, name, length + 1) || lies_in(name, record, size);
+    };
+    return text.starts_with(kNumberedQueuePrefix) &&
+           is_number(text.substr(std::strlen(kNumberedQueuePrefix))) &&
+           !overlaps(handle_cell_, sizeof(HQUEUE)) && !overlaps(psem_info_, sizeof(sem_info_ds));
+  }
+
+  void open_gate() const {
     succeeded(DosPostEventSem(hevRunning_));
     DosCloseEventSem(hevRunning_);
-    succeeded(DosCloseQueue(hqueOSSout_));
+  }
+
+  void free_memory() const {
     succeeded(DosSubUnsetMem(p_OSS_base_));
     succeeded(DosFreeMem(p_OSS_base_));
+  }
+
+  // Those who wait at the gate for this cycle to end are let through first.
+  void shut_down() const {
+    DosSetPriority(0, kShutdownPriority);
+    open_gate();
+    succeeded(DosCloseQueue(hqueOSSout_));
+    free_memory();
+  }
+
+  // The gate goes last: the next cycle's first process waits for it to go before it starts a
+  // server, which then finds the memory's name free.
+  void end_alone() const {
+    free_memory();
+    open_gate();
   }
 
   HEV hevRunning_ = 0;  // the gate
@@ -161,8 +249,7 @@ class Server {
   sem_info_ds* psem_info_ = nullptr;
   HQUEUE hqueOSSout_ = 0;
   HQUEUE hqueOSSin_ = 0;
-  // The first client, until it has confirmed. Should it end before, there is no cycle to serve.
-  cp::ProcessKey starter_ = cp::kNoProcess;
+  std::vector<Client> clients_;
 };
 
 }  // namespace

@@ -13,6 +13,9 @@ constexpr char kGateName[] = R"(\SEM32\ORV\KVXOSSP)";
 constexpr char kHandshakeQueueName[] = R"(\QUEUES\ORV\OSSIN)";
 constexpr char kRequestQueueName[] = R"(\QUEUES\ORV\OSSOUT)";
 
+// Reply queues, like the system queues, are named this and a decimal number.
+constexpr char kNumberedQueuePrefix[] = R"(\QUEUES\KVX\)";
+
 // A pool that holds everything to which an element points.
 constexpr char kServerMemoryName[] = R"(\SHAREMEM\ORV\OSS)";
 constexpr u32 kServerMemorySize = 4096;

@@ -14,7 +14,7 @@ inline CallResult take_queue_number(u32* number) {
   return lock.result();
 }
 
-inline std::string queue_name(u32 number) { return R"(\QUEUES\KVX\)" + std::to_string(number); }
+inline std::string queue_name(u32 number) { return kNumberedQueuePrefix + std::to_string(number); }
 
 inline std::string queue_event_name(u32 number) {
   return R"(\SEM32\KVX\)" + std::to_string(number);

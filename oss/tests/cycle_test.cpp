@@ -48,9 +48,19 @@ void kill_server() {
   cp::wait_for_process_end(key, SEM_INDEFINITE_WAIT);
 }
 
+// Stopped while it holds a lock of the layer's tables, the server would hold up the whole root. So
+// it is stopped only while it waits for requests, when a second thread of its watches a client.
 void suspend_server() {
   const int server = server_pid();
   ASSERT_NE(server, 0);
+  HQUEUE requests = 0;
+  ASSERT_OK(DosOpenQueue(nullptr, &requests, oss::kRequestQueueName));
+  const std::filesystem::path threads = text::format("/proc/%d/task", server);
+  ASSERT_TRUE(support::eventually([&] {
+    u32 waiting = 0;
+    return DosQueryQueue(requests, &waiting) == NO_ERROR && waiting == 0 &&
+           std::distance(std::filesystem::directory_iterator(threads), {}) == 2;
+  }));
   kill(server, SIGSTOP);
   ASSERT_TRUE(support::eventually([=] {
     return text::contains(support::read_file(text::format("/proc/%d/stat", server)), ") T ");
@@ -202,6 +212,33 @@ TEST(Kills, NextAttachEndsTheServerOfKilledClients) {
   }
 }
 
+TEST(Kills, TheServerEndsWithItsLastClientAndNeverHoldsItsFolder) {
+  const std::filesystem::path medium = support::drive_c() / "MEDIUM";
+  std::filesystem::create_directory(medium);
+  std::filesystem::current_path(medium);
+  Process victim(client);
+  std::filesystem::current_path(support::drive_c());
+  ASSERT_OK(victim.receive());
+  const int server = server_pid();
+  EXPECT_TRUE(
+      std::filesystem::equivalent(text::format("/proc/%d/cwd", server), support::drive_c()));
+
+  const cp::ProcessKey key = cp::process_key(server);
+  victim.kill();
+  EXPECT_TRUE(cp::wait_for_process_end(key, 10'000));
+  expect_no_cycle();
+}
+
+TEST(Kills, TheServerStaysForAClientThatAttachedBeforeTheLastOneWasKilled) {
+  Process victim(client);
+  ASSERT_OK(victim.receive());
+  suspend_server();
+  ASSERT_OK(oss_init());
+  victim.kill();
+  kill(server_pid(), SIGCONT);
+  expect_server_serves();
+}
+
 TEST(Kills, ClientsOfAKilledServerGetErrors) {
   ASSERT_OK(oss_init());
   suspend_server();
@@ -331,6 +368,41 @@ TEST(FailedAttach, Process257) {
 
   others.pop_front();
   EXPECT_OK(Process(client).receive());
+}
+
+// How many 8-byte blocks the pool has room for.
+std::size_t free_blocks(void* pool) {
+  std::vector<void*> taken;
+  for (void* block = nullptr; DosSubAllocMem(pool, &block, 8) == NO_ERROR;) taken.push_back(block);
+  for (void* block : taken) DosSubFreeMem(pool, block, 8);
+  return taken.size();
+}
+
+TEST(ForgedRequests, FreeNothingInTheServersPool) {
+  ASSERT_OK(oss_init());
+  void* pool = nullptr;
+  HQUEUE requests = 0;
+  ASSERT_OK(DosGetNamedSharedMem(&pool, oss::kServerMemoryName));
+  ASSERT_OK(DosOpenQueue(nullptr, &requests, oss::kRequestQueueName));
+  expect_server_serves();  // so it is done with this process's name
+  const std::size_t room = free_blocks(pool);
+  // The server's handle cell and request record open its pool; the name that this process
+  // announced follows them, and stays there when it has been freed.
+  for (int round = 0; round < 2; ++round) {
+    for (u32 offset = 0; offset < 40; offset += 4) {
+      EXPECT_OK(
+          DosWriteQueue(requests, {oss::OSS_NEW_PROCESS, 4, static_cast<char*>(pool) + offset}));
+    }
+  }
+  expect_server_serves();
+  // Else the next name could be taken where the record is, and a create would overwrite it.
+  EXPECT_EQ(free_blocks(pool), room);
+
+  Process newcomer(asks_for_a_lock);
+  newcomer.receive();
+  newcomer.send();
+  EXPECT_EQ(newcomer.wait(), 0);
+  expect_server_serves();
 }
 
 }  // namespace

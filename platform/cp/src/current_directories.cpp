@@ -67,8 +67,12 @@ FullPath current_directory(u32 drive) {
   return directories->of(drive != 0 ? drive : directories->current_drive);
 }
 
-Inheritance inheritance() {
-  const Directories directories = *host::Guarded<Directories>();
+Inheritance inheritance(bool detached) {
+  Directories directories = *host::Guarded<Directories>();
+  if (detached) {
+    directories.current_drive = kBootDrive;
+    directories.names[kBootDrive].clear();
+  }
   std::string entry = std::string(kInheritedVariable) + "=";
   for (u32 drive = 1; drive <= kLastDrive; ++drive) {
     if (drive == directories.current_drive || directories.names[drive].empty()) continue;

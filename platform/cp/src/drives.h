@@ -50,11 +50,13 @@ std::optional<FullPath> full_path_of(const std::filesystem::path& host_path);
 // Drive 0 is the current one.
 FullPath current_directory(u32 drive);
 
-// What a child needs to start in this process's current directories.
+// What a child needs to start in this process's current directories. A detached one starts in the
+// boot drive's root instead, so that it holds no folder of its parent's, such as one on a medium
+// that is to be taken out; the other drives' directories are only names, and are passed on.
 struct Inheritance {
   std::string environment_entry;
   std::string host_directory;
 };
-Inheritance inheritance();
+Inheritance inheritance(bool detached);
 
 }  // namespace cp

@@ -35,6 +35,7 @@ struct Start {
   const char* environment = nullptr;
   bool own_session = false;
   bool silent = false;
+  bool detached = false;  // from the caller's folder too
 };
 
 void set_entry(const std::string& entry, Texts* environment) {
@@ -66,7 +67,7 @@ std::vector<char*> pointers_to(Texts& texts) {
 
 // Returns the host's error number, or 0.
 int spawn(const Start& start, const std::string& path, int own_file, pid_t* child) {
-  const cp::Inheritance inheritance = cp::inheritance();
+  const cp::Inheritance inheritance = cp::inheritance(start.detached);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -167,7 +168,8 @@ APIRET DosExecPgm(ExecMode mode, const char* program, const char* arguments,
                     .arguments = host::split_arguments(text),
                     .environment = environment,
                     .own_session = mode == EXEC_BACKGROUND,
-                    .silent = mode == EXEC_BACKGROUND};
+                    .silent = mode == EXEC_BACKGROUND,
+                    .detached = mode == EXEC_BACKGROUND};
   return mode == EXEC_SYNC ? run_to_end(start, codes) : run_beside(start, &codes->process);
 }
 

@@ -261,3 +261,11 @@ APIRET DosQueryQueue(HQUEUE queue, u32* count) {
   *count = open->length;
   return NO_ERROR;
 }
+
+bool cp::close_queue_if_empty(HQUEUE queue) {
+  ObjectTable table;
+  const Queue* open = open_queue(table, queue);
+  if (open == nullptr || open->length != 0) return false;
+  table.close(queue);
+  return true;
+}

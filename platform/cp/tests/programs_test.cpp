@@ -60,6 +60,8 @@ TEST(Programs, ThatCannotStartAreReportedAtOnce) {
 TEST(Programs, ADetachedOneInheritsOnlyTheRootAndIsInUseUntilItEnds) {
   write_file("SOURCE", "");
   fs::copy_file("/bin/sleep", "SLEEP.EXE");
+  fs::create_directory("MEDIUM");
+  ASSERT_EQ(DosSetCurrentDir("MEDIUM"), NO_ERROR);
   const int stray = fcntl(STDIN_FILENO, F_DUPFD, 50);
   sigset_t blocked;
   sigemptyset(&blocked);
@@ -67,17 +69,19 @@ TEST(Programs, ADetachedOneInheritsOnlyTheRootAndIsInUseUntilItEnds) {
   pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
 
   RESULTCODES codes;
-  ASSERT_EQ(DosExecPgm(EXEC_BACKGROUND, "SLEEP",
+  ASSERT_EQ(DosExecPgm(EXEC_BACKGROUND, "C:\\SLEEP",
                        "SLEEP\0"
                        "600",
                        "MARK=1\0", &codes),
             NO_ERROR);
+  ASSERT_EQ(DosSetCurrentDir("\\"), NO_ERROR);
   const pid_t child = static_cast<pid_t>(codes.process);
   const fs::path proc = "/proc/" + std::to_string(child);
   EXPECT_TRUE(support::eventually([&] { return !read_file(proc / "environ").empty(); }));
   EXPECT_EQ(read_file(proc / "environ"), std::string("MARK=1") + '\0' +
                                              "KVX_ROOT=" + host::root().native() + '\0' +
                                              "KVX_DIRECTORIES=C:\\" + '\0');
+  EXPECT_TRUE(fs::equivalent(proc / "cwd", support::drive_c()));
   EXPECT_EQ(getsid(child), child);
   EXPECT_EQ(fs::read_symlink(proc / "fd/1"), "/dev/null");
   EXPECT_FALSE(fs::is_symlink(proc / "fd" / std::to_string(stray)));

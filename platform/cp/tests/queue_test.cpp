@@ -104,6 +104,26 @@ TEST(Queues, GoWithTheirOwner) {
   EXPECT_EQ(DosOpenQueue(nullptr, &queue, kName), ERROR_QUE_NAME_NOT_EXIST);
 }
 
+// Opens the queue, then writes each request that it is told.
+PIECE(writes_when_told) {
+  const HQUEUE queue = opened_queue();
+  for (;;) parent.send(DosWriteQueue(queue, {.request = static_cast<u32>(parent.receive())}));
+}
+
+TEST(Queues, CloseIfEmptyLosesNoElement) {
+  const HQUEUE queue = new_queue(QUE_FIFO);
+  support::Process writer(writes_when_told);
+  writer.send(1);
+  EXPECT_EQ(writer.receive(), NO_ERROR);
+  EXPECT_FALSE(cp::close_queue_if_empty(queue));
+  EXPECT_THAT(drain(queue), ElementsAre(1));
+
+  EXPECT_TRUE(cp::close_queue_if_empty(queue));
+  writer.send(2);
+  EXPECT_EQ(writer.receive(), ERROR_QUE_INVALID_HANDLE);
+  EXPECT_FALSE(cp::close_queue_if_empty(queue));
+}
+
 // Writes 0, 1, 2 and so on, with its process id for the size.
 PIECE(floods) {
   const HQUEUE queue = opened_queue();

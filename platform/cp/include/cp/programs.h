@@ -1,9 +1,10 @@
 // Starting programs and loading libraries.
 //
 // A program starts from an argument vector, never through a shell, in its parent's root and current
-// directories. A bare program name is looked for beside this layer's libraries and then in the
-// current directory, a bare library name the other way round. A name without an extension gets .EXE
-// or .DLL. A file that runs or is loaded is in use to DosCopy.
+// directories; a detached one starts in the root of the boot drive. A bare program name is looked
+// for beside this layer's libraries and then in the current directory, a bare library name the
+// other way round. A name without an extension gets .EXE or .DLL. A file that runs or is loaded is
+// in use to DosCopy.
 #pragma once
 
 #include <string>
@@ -14,7 +15,7 @@
 enum ExecMode : u32 {
   EXEC_SYNC,        // wait until it has ended
   EXEC_ASYNC,       // let it run beside the caller
-  EXEC_BACKGROUND,  // detach it from the caller's session and terminal
+  EXEC_BACKGROUND,  // detach it from the caller's session, terminal and folder
 };
 
 struct RESULTCODES {

@@ -37,3 +37,12 @@ APIRET DosWriteQueue(HQUEUE queue, const QueueElement& element);
 APIRET DosReadQueue(HQUEUE queue, QueueElement* element, const QueueRead& how = {});
 APIRET DosPeekQueue(HQUEUE queue, QueueElement* element, u32* code, const QueueRead& how = {});
 APIRET DosQueryQueue(HQUEUE queue, u32* count);
+
+namespace cp {
+
+// Closes the queue unless an element waits in it, in one step. For its creator this settles that
+// every element written to it has been read: a later write finds the queue gone. False when the
+// queue stays open.
+bool close_queue_if_empty(HQUEUE queue);
+
+}  // namespace cp
