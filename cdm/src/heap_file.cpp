@@ -177,12 +177,14 @@ void HeapFile::free(u16 bn) {
   write_header();
 }
 
-u16 HeapFile::realloc(u16 bn, u32 len, const void* content) {
+u16 HeapFile::realloc(u16 bn, u32 len, const void* content,
+                      const std::function<void(u16)>& repoint) {
   const hf_entry old = locate(bn);
   if (len > old.alloc) {
     const u16 larger = alloc(len, content);
     // Not from old.offset: the allocation may have moved the block.
     if (content == nullptr) file_.move(index_[bn].offset, index_[larger].offset, old.used);
+    repoint(larger);
     free(bn);
     return larger;
   }

@@ -1,6 +1,8 @@
 // The heap file behind the hf_ functions and the STANDARD module; see docs/file-formats.md.
 #pragma once
 
+#include <functional>
+
 #include "file.h"
 #include "kvxhf.h"
 #include "shared_heap.h"
@@ -74,7 +76,10 @@ class HeapFile {
   u16 free_entry();
   u16 alloc(u32 len, const void* content);
   void free(u16 bn);
-  u16 realloc(u16 bn, u32 len, const void* content);
+  // A block that must move to grow is given to `repoint` by its new number before its old place is
+  // freed, so that whatever names it can name the new one first.
+  u16 realloc(
+      u16 bn, u32 len, const void* content, const std::function<void(u16)>& repoint = [](u16) {});
 
   // These answer as their hf_ functions do.
   bool bubble(u32 need);
