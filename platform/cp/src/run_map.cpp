@@ -69,23 +69,35 @@ bool RunMap::all_taken(u32 start, u32 length) const {
   return true;
 }
 
+// Only the first and the last word or node of each level can be partly covered. Those between are
+// wholly taken or wholly free, and need no counting.
 void RunMap::mark(u32 start, u32 length, bool taken) {
   const u32 end = start + length;
   u32 first = leaves_ + start / kWordBits;
   u32 last = leaves_ + (end - 1) / kWordBits;
-  for (u32 leaf = first; leaf <= last; ++leaf) {
+  for (const u32 leaf : {first, last}) {
     u64& word = words_[leaf - leaves_];
     const u64 mask = mask_in(leaf - leaves_, start, end);
     word = taken ? word | mask : word & ~mask;
     nodes_[leaf] = shortfall(runs_in(word), kWordBits);
   }
+  if (last > first + 1) {
+    std::fill(words_ + first + 1 - leaves_, words_ + last - leaves_, taken ? ~u64{0} : 0);
+    std::fill(nodes_ + first + 1, nodes_ + last, whole(kWordBits, taken));
+  }
   for (u32 span = kWordBits; first > 1; span *= 2) {
     first /= 2;
     last /= 2;
-    for (u32 node = first; node <= last; ++node) {
+    if (last > first + 1) std::fill(nodes_ + first + 1, nodes_ + last, whole(2 * span, taken));
+    for (const u32 node : {first, last}) {
       nodes_[node] = shortfall(joined_children(node, span), 2 * span);
     }
   }
+}
+
+// The shortfall of a span whose units are all taken, or all free.
+RunMap::Runs RunMap::whole(u32 span, bool taken) {
+  return taken ? Runs{span, span, span} : Runs{0, 0, 0};
 }
 
 RunMap::Runs RunMap::runs_in(u64 word) {
