@@ -32,11 +32,14 @@ std::string counted(u32 count, std::string_view items) {
   return std::string(bytes_of(Le16(count))).append(items);
 }
 
-// Runs an allocation in the heap file, and logs its failure.
+// Runs an allocation in the heap file, and logs its failure. Damage that the heap file finds on
+// the way is not a lack of space.
 template <typename Allocation>
 u16 take_space(const char* function, Allocation allocation) {
   u16 bn = HF_NO_BLOCK;
-  if (kHeapLog.call(function, [&] { bn = allocation(); }) != CDM_OK) {
+  const CDM_RC rc = kHeapLog.call(function, [&] { bn = allocation(); });
+  if (rc == CDM_BAD_FILE) fail(rc, text::format("%s found damage", function));
+  if (rc != CDM_OK) {
     kStandardLog.error(Message::kNoSpaceInFile);
     fail(CDM_FAILED, text::format("%s failed", function));
   }
@@ -226,6 +229,7 @@ std_key_entry StandardDatabase::store_value(const NewValue& wanted) {
 // leaves a block that nobody uses, instead of an entry whose number the next block takes.
 
 void StandardDatabase::delete_key(const char* key) {
+  heap_.need_whole_index();  // before the first write, which takes the key out of the root
   Table root = root_table();
   const Place place = existing_key(root, key);
   const std::vector<std_key_entry> subkeys = entries_of(subkey_table(place));
@@ -234,6 +238,7 @@ void StandardDatabase::delete_key(const char* key) {
 }
 
 void StandardDatabase::delete_subkey(const char* key, const char* subkey) {
+  heap_.need_whole_index();
   Table root = root_table();
   const Place owner = existing_key(root, key);
   const Table subkeys = subkey_table(owner);
