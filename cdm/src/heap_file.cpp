@@ -45,7 +45,7 @@ hf_header read_heap_header(File& file) {
 }
 
 HeapFile::HeapFile(File& file, hf_header& header, hf_entry*& index, Copy copy)
-    : file_(file), header_(header), index_(index) {
+    : file_(file), header_(header), on_disk_(header), index_(index) {
   if (copy == Copy::kFilledAsUsed) {
     unread_.assign((header.index_count + kIndexPiece - 1) / kIndexPiece, true);
   }
@@ -336,7 +336,11 @@ HeapFile::Neighbours HeapFile::neighbours(u16 bn) const {
   return found;
 }
 
-void HeapFile::write_header() { file_.write(0, bytes_of(header_)); }
+// The copy is in step with the file, so the header's old bytes need not be read.
+void HeapFile::write_header() {
+  file_.write(0, bytes_of(header_), bytes_of(on_disk_));
+  on_disk_ = header_;
+}
 
 void HeapFile::write_entry(u16 bn) {
   file_.write(entry_position(bn), bytes_of(index_[bn]));

@@ -144,6 +144,7 @@ class HeapFile {
 
   File& file_;
   hf_header& header_;
+  hf_header on_disk_;  // the header as the file holds it
   hf_entry*& index_;
   std::vector<bool> unread_;  // by pieces of kIndexPiece entries; empty once all are read
   std::optional<Vacancies> vacancies_;

@@ -183,6 +183,14 @@ TEST_F(Standard, DamagedFilesAreAnsweredAndLeftAlone) {
   }
   EXPECT_THAT(error_log(), testing::AllOf(HasSubstr("KVX1462"), HasSubstr("KVX1463")));
 
+  // A value of the same length is written into its block, and only that block is looked at.
+  for (const auto& [offset, bytes] :
+       {std::pair(26, "\0\0\x7F"s), {26, "\x20\0\0"s}, {32, "\x08"s}}) {
+    write_file(kFile, with(offset, bytes));
+    EXPECT_EQ(write("k", "s", "VALUE"), CDM_BAD_FILE) << offset;
+    EXPECT_TRUE(read_file(kFile) == with(offset, bytes));
+  }
+
   write_file(kFile, with(kRoot + 4, "\0"s));
   EXPECT_EQ(probe(CDM_KEYS), CDM_BAD_FILE) << "an empty name would end the list early";
 }
