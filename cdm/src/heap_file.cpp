@@ -254,16 +254,13 @@ void HeapFile::free(u16 bn) {
   const hf_entry freed = locate(bn);
   const Neighbours around = neighbours(bn);
   if (!around.after && freed.end() != header_.data_end()) fail_as_damaged();
-  std::optional<u16> heir = around.before;
-  if (!heir) {
-    heir = around.after;
-    if (heir) {
-      file_.move(index_[*heir].offset, freed.offset, index_[*heir].used);
-      index_[*heir].offset = freed.offset;
-    }
+  const std::optional<u16> heir = around.before ? around.before : around.after;
+  if (heir) touched(*heir);
+  if (!around.before && heir) {
+    file_.move(index_[*heir].offset, freed.offset, index_[*heir].used);
+    index_[*heir].offset = freed.offset;
   }
 
-  if (heir) touched(*heir);
   index_[bn].offset = HF_NO_OFFSET;
   header_.data_used -= freed.used;
   if (heir) {

@@ -81,8 +81,8 @@ class HeapFile {
     });
   }
 
-  // Reads what is left of the index, checks that its blocks tile the data area, and sees how
-  // they lie: all that a change must know before it allocates, frees or moves a block.
+  // Reads what is left of the index, checks that its blocks add up to the header's sizes, and
+  // finds the vacancies: all that a change must know before it allocates, frees or moves a block.
   void need_whole_index();
 
   void set_root(u16 bn);
