@@ -61,10 +61,20 @@ std::optional<u32> RunMap::find_free(u32 length) const {
   return start + length <= units_ ? std::optional(start) : std::nullopt;
 }
 
+// The words between the first and the last are looked at through the largest nodes that cover
+// only them.
 bool RunMap::all_taken(u32 start, u32 length) const {
   const u32 end = start + length;
-  for (u32 index = start / kWordBits; index * kWordBits < end; ++index) {
+  const u32 first = start / kWordBits;
+  const u32 last = (end - 1) / kWordBits;
+  for (const u32 index : {first, last}) {
     if ((~words_[index] & mask_in(index, start, end)) != 0) return false;
+  }
+  u32 low = leaves_ + first + 1;
+  u32 high = leaves_ + last;
+  for (u32 span = kWordBits; low < high; low /= 2, high /= 2, span *= 2) {
+    if (low % 2 == 1 && runs_at(low++, span).longest != 0) return false;
+    if (high % 2 == 1 && runs_at(--high, span).longest != 0) return false;
   }
   return true;
 }
