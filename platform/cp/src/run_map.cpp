@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace cp {
 namespace {
@@ -15,6 +16,16 @@ u64 mask_in(u32 index, u32 start, u32 end) {
   const u32 low = std::max(start, index * kWordBits);
   const u32 high = std::min(end, (index + 1) * kWordBits);
   return ~u64{0} >> (kWordBits - (high - low)) << low % kWordBits;
+}
+
+// Copies the first element over the rest by doubling, at the speed of a block copy.
+template <typename T>
+void fill_fast(T* first, T* last, const T& value) {
+  if (first == last) return;
+  *first = value;
+  for (std::size_t done = 1, count = last - first; done < count; done *= 2) {
+    std::memcpy(first + done, first, std::min(done, count - done) * sizeof(T));
+  }
 }
 
 u32 first_run_in(u64 word, u32 length) {
@@ -93,12 +104,12 @@ void RunMap::mark(u32 start, u32 length, bool taken) {
   }
   if (last > first + 1) {
     std::fill(words_ + first + 1 - leaves_, words_ + last - leaves_, taken ? ~u64{0} : 0);
-    std::fill(nodes_ + first + 1, nodes_ + last, whole(kWordBits, taken));
+    fill_fast(nodes_ + first + 1, nodes_ + last, whole(kWordBits, taken));
   }
   for (u32 span = kWordBits; first > 1; span *= 2) {
     first /= 2;
     last /= 2;
-    if (last > first + 1) std::fill(nodes_ + first + 1, nodes_ + last, whole(2 * span, taken));
+    if (last > first + 1) fill_fast(nodes_ + first + 1, nodes_ + last, whole(2 * span, taken));
     for (const u32 node : {first, last}) {
       nodes_[node] = shortfall(joined_children(node, span), 2 * span);
     }
