@@ -103,22 +103,29 @@ bool HeapFile::survey() {
   const hf_entry* const entries = index_;
   u32 first_free = count;
   std::set<u16> with_slack;
-  u64 size = 0;
   u64 used = 0;
+  u64 slack = 0;
+  bool sound = true;
   for (u32 bn = 0; bn < count; ++bn) {
-    const Fields block = fields_of(entries[bn]);
-    if (block.offset == HF_NO_OFFSET) {
+    // All but the offset's first byte: the rest of it, alloc and used.
+    const u8* const bytes = reinterpret_cast<const u8*>(&entries[bn]);
+    u64 rest = 0;
+    std::memcpy(&rest, bytes + 1, sizeof rest);
+    if ((rest & 0xFFFF) == 0xFFFF && bytes[0] == 0xFF) {
       first_free = std::min(first_free, bn);
       continue;
     }
-    size += block.alloc;
-    used += block.used;
-    if (block.alloc != block.used) [[unlikely]] {
+    const u32 content = rest >> 40;
+    used += content;
+    if (((rest >> 16 ^ rest >> 40) & HF_NO_OFFSET) != 0) [[unlikely]] {
+      const u32 alloc = rest >> 16 & HF_NO_OFFSET;
+      sound &= alloc > content;
+      slack += alloc - content;
       with_slack.insert(with_slack.end(), bn);
     }
   }
   vacancies_ = Vacancies{first_free, std::move(with_slack)};
-  return size == header_.data_size && used == header_.data_used;
+  return sound && used + slack == header_.data_size && used == header_.data_used;
 }
 
 // Called for each entry that changes.
