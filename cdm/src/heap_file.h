@@ -57,7 +57,8 @@ hf_header read_heap_header(File& file);
 //
 // A copy may also be filled as it is used: then its entries are read from the file when a change
 // first needs them, and the whole of it only for a change that allocates, frees or moves blocks.
-// Such a change checks the whole index first; one that stays inside a block checks that block.
+// Such a change first checks that the whole index adds up, and each block that it writes into or
+// next to; one that stays inside a block checks that block.
 class HeapFile {
  public:
   enum class Copy { kWhole, kFilledAsUsed };
