@@ -45,14 +45,25 @@ void File::read_through_window(u32 offset, std::span<char> into) {
   std::copy_n(&window_[offset - window_start_], into.size(), into.begin());
 }
 
-void File::write(u32 offset, std::string_view bytes) {
+void File::write(u32 offset, std::string_view bytes, std::string_view old) {
   if (bytes.empty()) return;
   if (offset < size_before_) {
-    std::string old(std::min<std::size_t>(bytes.size(), size_before_ - offset), '\0');
-    read(offset, old);
-    overwritten_.emplace_back(offset, std::move(old));
+    const std::size_t length = std::min<std::size_t>(bytes.size(), size_before_ - offset);
+    if (old.size() >= length) {
+      overwritten_.emplace_back(offset, old.substr(0, length));
+    } else if (in_window(offset, length)) {
+      overwritten_.emplace_back(offset, std::string(&window_[offset - window_start_], length));
+    } else {
+      std::string kept(length, '\0');
+      read(offset, kept);
+      overwritten_.emplace_back(offset, std::move(kept));
+    }
   }
   if (!put(offset, bytes)) fail(failure_, "write failed");
+}
+
+bool File::in_window(u32 offset, std::size_t length) const {
+  return offset >= window_start_ && offset + length <= window_end_;
 }
 
 void File::move(u32 from, u32 to, u32 count, const Log& log) {
@@ -82,12 +93,19 @@ bool File::seek(u32 offset) {
   return oss_fseek(stream_, static_cast<i32>(offset), SEEK_SET) == OSS_RC_OK;
 }
 
+// The window keeps what the file holds.
 bool File::put(u32 offset, std::string_view bytes) {
-  window_end_ = 0;
   u32 count = 0;
   if (!seek(offset) || oss_fwrite(bytes.data(), 1, bytes.size(), stream_, &count) != OSS_RC_OK) {
+    window_end_ = 0;
     size_.reset();
     return false;
+  }
+  const u64 end = u64{offset} + bytes.size();
+  if (offset < window_end_ && end > window_start_) {
+    const u32 from = std::max(offset, window_start_);
+    const u32 to = static_cast<u32>(std::min<u64>(end, window_end_));
+    std::copy_n(&bytes[from - offset], to - from, &window_[from - window_start_]);
   }
   if (size_) size_ = std::max(*size_, offset + count);
   return true;
@@ -96,6 +114,7 @@ bool File::put(u32 offset, std::string_view bytes) {
 // A step that fails here does not stop the others: it may only have met the same obstacle as the
 // write that it undoes, which then changed nothing beyond that point either.
 void File::take_back() {
+  window_end_ = 0;
   if (size_ != size_before_) oss_fchsize(stream_, static_cast<i32>(size_before_));
   size_.reset();
   std::for_each(overwritten_.rbegin(), overwritten_.rend(),

@@ -40,7 +40,9 @@ class File {
     return record;
   }
 
-  void write(u32 offset, std::string_view bytes);
+  // The bytes that it overwrites are kept, for a failed change to put back: those given, those in
+  // the window, or else those read first.
+  void write(u32 offset, std::string_view bytes, std::string_view old = {});
   // The ranges may overlap. A shortage of memory only slows it down, and goes to the log given.
   void move(u32 from, u32 to, u32 count, const Log& log = kHeapLog);
   void cut(u32 length);
@@ -64,6 +66,7 @@ class File {
 
   bool seek(u32 offset);
   bool put(u32 offset, std::string_view bytes);
+  bool in_window(u32 offset, std::size_t length) const;
   void read_through_window(u32 offset, std::span<char> into);
   void take_back();
 

@@ -29,7 +29,7 @@ bool HeapFile::compact_all() {
 
 bool HeapFile::compact_some() {
   const u32 threshold = header_.data_used * 10 / 7;
-  if (header_.data_size <= threshold) return std::ranges::all_of(entries(), &hf_entry::is_free);
+  if (header_.data_size <= threshold) return no_used_block();
   const std::optional<BlockList> list = list_blocks();
   if (!list) return false;
 
@@ -41,18 +41,29 @@ bool HeapFile::compact_some() {
   return true;
 }
 
-std::optional<HeapFile::BlockList> HeapFile::list_blocks() const {
+std::optional<HeapFile::BlockList> HeapFile::list_blocks() {
+  need_whole_index();
   Shared<u16[]> memory = allocate_array<u16>(header_.index_count);
   if (!memory) {
     kHeapLog.error(Message::kNoMemoryToCompact);
     return std::nullopt;
   }
-  std::size_t count = 0;
+  // Sorted by their ranks, which end in their numbers.
+  std::vector<u64> ranks;
+  ranks.reserve(header_.index_count);
   for (u32 bn = 0; bn < header_.index_count; ++bn) {
-    if (!index_[bn].is_free()) memory[count++] = bn;
+    if (!index_[bn].is_free()) ranks.push_back(rank(bn));
   }
-  const std::span blocks(memory.get(), count);
-  std::ranges::sort(blocks, {}, [&](u16 bn) { return rank(bn); });
+  std::ranges::sort(ranks);
+  const std::span blocks(memory.get(), ranks.size());
+  std::ranges::transform(ranks, blocks.begin(), [](u64 rank) { return static_cast<u16>(rank); });
+  // What the list is used for moves blocks, so they must tile the data area.
+  u32 end = header_.data_start();
+  for (const u16 bn : blocks) {
+    if (index_[bn].offset != end || !in_data_area(index_[bn])) fail_as_damaged();
+    end = index_[bn].end();
+  }
+  if (end != header_.data_end()) fail_as_damaged();
   return BlockList{std::move(memory), blocks};
 }
 

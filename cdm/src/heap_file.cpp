@@ -3,6 +3,7 @@
 #include "heap_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace cdm {
 namespace {
@@ -14,10 +15,19 @@ void check_offsets_reach(u32 offset, u32 len) {
   if (u64{offset} + len >= HF_NO_OFFSET) fail(CDM_FAILED, "heap file full");
 }
 
-// Scatters offsets, so that different sets of them have different sums.
-u64 scatter(u64 offset) {
-  const u64 product = offset * 0x9E3779B97F4A7C15;
-  return product ^ product >> 32;
+// The three fields of an entry, read at once: some passes go through every entry of the index.
+struct Fields {
+  u32 offset;
+  u32 alloc;
+  u32 used;
+};
+
+Fields fields_of(const hf_entry& entry) {
+  u64 head = 0;
+  std::memcpy(&head, &entry, sizeof head);
+  const u32 last = reinterpret_cast<const u8*>(&entry)[sizeof head];
+  return {static_cast<u32>(head & HF_NO_OFFSET), static_cast<u32>(head >> 24 & HF_NO_OFFSET),
+          static_cast<u32>(head >> 48) | last << 16};
 }
 
 }  // namespace
@@ -34,6 +44,13 @@ hf_header read_heap_header(File& file) {
   return header;
 }
 
+HeapFile::HeapFile(File& file, hf_header& header, hf_entry*& index, Copy copy)
+    : file_(file), header_(header), on_disk_(header), index_(index) {
+  if (copy == Copy::kFilledAsUsed) {
+    unread_.assign((header.index_count + kIndexPiece - 1) / kIndexPiece, true);
+  }
+}
+
 void HeapFile::check_length() {
   if (entry_position(header_.index_count) > header_.data_start()) fail(CDM_BAD_FILE, "bad header");
   if (file_.size() < header_.data_end()) fail(CDM_FAILED, "file too short");
@@ -41,9 +58,37 @@ void HeapFile::check_length() {
 
 hf_entry HeapFile::locate(u32 bn) {
   if (bn >= header_.index_count) fail(CDM_BAD_FILE, "bad block number");
-  const hf_entry block = index_ != nullptr ? index_[bn] : file_.peek<hf_entry>(entry_position(bn));
+  const hf_entry block = index_ != nullptr ? entry(bn) : file_.peek<hf_entry>(entry_position(bn));
   if (block.is_free() || !in_data_area(block)) fail(CDM_BAD_FILE, "bad index entry");
   return block;
+}
+
+hf_entry& HeapFile::entry(u32 bn) {
+  const u32 piece = bn / kIndexPiece;
+  if (piece < unread_.size() && unread_[piece]) {
+    const u32 first = piece * kIndexPiece;
+    file_.read(entry_position(first),
+               room_of(index_[first], std::min(kIndexPiece, header_.index_count - first)));
+    unread_[piece] = false;
+    if (std::ranges::none_of(unread_, std::identity{})) unread_.clear();
+  }
+  return index_[bn];
+}
+
+void HeapFile::need_whole_index() {
+  if (vacancies_) return;
+  for (u32 piece = 0; piece < unread_.size();) {
+    u32 end = piece;
+    while (end < unread_.size() && unread_[end]) ++end;
+    if (end > piece) {  // one read for each run of pieces not yet read
+      const u32 first = piece * kIndexPiece;
+      const u32 count = std::min(end * kIndexPiece, u32{header_.index_count}) - first;
+      file_.read(entry_position(first), room_of(index_[first], count));
+    }
+    piece = end + 1;
+  }
+  unread_.clear();
+  if (!survey()) fail_as_damaged();
 }
 
 bool HeapFile::in_data_area(const hf_entry& block) const {
@@ -51,26 +96,83 @@ bool HeapFile::in_data_area(const hf_entry& block) const {
          block.end() <= header_.data_end();
 }
 
-// Blocks tile the data area when each ends where another, or the area's end, lies. Sorting them
-// would take longer than most changes do, so the starts and the ends are compared by their sums.
-void HeapFile::check_tiling() const {
-  u64 starts = scatter(header_.data_end());
-  u64 ends = scatter(header_.data_start());
-  u64 size = 0;
+// Finds the vacancies, and checks that the blocks add up to what the header says. Where each block
+// lies is checked when a change touches it.
+bool HeapFile::survey() {
+  const u32 count = header_.index_count;
+  const hf_entry* const entries = index_;
+  u32 first_free = count;
+  std::set<u16> with_slack;
   u64 used = 0;
-  bool inside = true;
-  for (const hf_entry& block : entries()) {
-    if (block.is_free()) continue;
-    inside &= in_data_area(block);
-    starts += scatter(block.offset);
-    ends += scatter(block.end());
-    size += block.alloc;
-    used += block.used;
+  u64 slack = 0;
+  bool sound = true;
+  for (u32 bn = 0; bn < count; ++bn) {
+    // All but the offset's first byte: the rest of it, alloc and used.
+    const u8* const bytes = reinterpret_cast<const u8*>(&entries[bn]);
+    u64 rest = 0;
+    std::memcpy(&rest, bytes + 1, sizeof rest);
+    if ((rest & 0xFFFF) == 0xFFFF && bytes[0] == 0xFF) {
+      first_free = std::min(first_free, bn);
+      continue;
+    }
+    const u32 content = rest >> 40;
+    used += content;
+    if (((rest >> 16 ^ rest >> 40) & HF_NO_OFFSET) != 0) [[unlikely]] {
+      const u32 alloc = rest >> 16 & HF_NO_OFFSET;
+      sound &= alloc > content;
+      slack += alloc - content;
+      with_slack.insert(with_slack.end(), bn);
+    }
   }
-  if (!inside || starts != ends || size != header_.data_size || used != header_.data_used) {
-    kHeapLog.error(Message::kUnexpectedPath);
-    fail(CDM_BAD_FILE, "blocks do not tile the data area");
+  vacancies_ = Vacancies{first_free, std::move(with_slack)};
+  return sound && used + slack == header_.data_size && used == header_.data_used;
+}
+
+// Called for each entry that changes.
+void HeapFile::note_vacancies(u16 bn) {
+  const hf_entry& block = index_[bn];
+  u32& first_free = vacancies_->first_free;
+  if (block.is_free()) {
+    first_free = std::min<u32>(first_free, bn);
+  } else if (bn == first_free) {
+    while (++first_free < header_.index_count && !index_[first_free].is_free()) continue;
   }
+  if (!block.is_free() && block.slack() != 0) {
+    vacancies_->with_slack.insert(bn);
+  } else {
+    vacancies_->with_slack.erase(bn);
+  }
+}
+
+// The lowest-numbered block with so much slack. Any block has room for nothing.
+std::optional<u16> HeapFile::first_with_slack(u32 len) const {
+  if (len == 0) {
+    const auto used = std::ranges::find_if_not(entries(), &hf_entry::is_free);
+    if (used != entries().end()) return used - entries().begin();
+  }
+  for (const u16 bn : vacancies_->with_slack) {
+    if (index_[bn].slack() >= len) return bn;
+  }
+  return std::nullopt;
+}
+
+bool HeapFile::no_used_block() {
+  if (header_.data_used != 0) return false;
+  for (u32 bn = 0; bn < header_.index_count; ++bn) {
+    if (!entry(bn).is_free()) return false;
+  }
+  return true;
+}
+
+void HeapFile::fail_as_damaged() const {
+  kHeapLog.error(Message::kUnexpectedPath);
+  fail(CDM_BAD_FILE, "blocks do not tile the data area");
+}
+
+// A block that a change is about to write into or next to.
+const hf_entry& HeapFile::touched(u16 bn) const {
+  if (!in_data_area(index_[bn])) fail_as_damaged();
+  return index_[bn];
 }
 
 void HeapFile::set_root(u16 bn) {
@@ -79,10 +181,10 @@ void HeapFile::set_root(u16 bn) {
 }
 
 u16 HeapFile::free_entry() {
-  const u16 bn = std::ranges::find_if(entries(), &hf_entry::is_free) - entries().begin();
-  if (bn == header_.index_count) grow_index();
-  if (bn == header_.index_count) fail(CDM_FAILED, "no room for the index");
-  return bn;
+  need_whole_index();
+  if (vacancies_->first_free == header_.index_count) grow_index();
+  if (vacancies_->first_free == header_.index_count) fail(CDM_FAILED, "no room for the index");
+  return vacancies_->first_free;
 }
 
 // A growth that stops short keeps the entries that fit.
@@ -126,9 +228,10 @@ void HeapFile::make_room_for_index(u32 size) {
 
 u16 HeapFile::alloc(u32 len, const void* content) {
   const u16 bn = free_entry();
-  const auto host = std::ranges::find_if(
-      entries(), [&](const hf_entry& block) { return !block.is_free() && block.slack() >= len; });
-  const bool in_slack = host != entries().end();
+  const std::optional<u16> found = first_with_slack(len);
+  if (found) touched(*found);
+  hf_entry* const host = found ? &index_[*found] : nullptr;
+  const bool in_slack = host != nullptr;
   const u32 offset = in_slack ? host->content_end() : header_.data_end();
   check_offsets_reach(offset, len);
 
@@ -141,7 +244,7 @@ u16 HeapFile::alloc(u32 len, const void* content) {
   if (in_slack) {
     index_[bn] = {offset, host->slack(), len};
     host->alloc = host->used;
-    write_entry(host - entries().begin());
+    write_entry(*found);
   } else {
     index_[bn] = {offset, len, len};
     header_.data_size += len;
@@ -154,14 +257,15 @@ u16 HeapFile::alloc(u32 len, const void* content) {
 
 // The space goes to a neighbour as slack, so the data area never has a hole.
 void HeapFile::free(u16 bn) {
+  need_whole_index();
   const hf_entry freed = locate(bn);
-  std::optional<u16> heir = block_before(bn);
-  if (!heir) {
-    heir = block_after(bn);
-    if (heir) {
-      file_.move(index_[*heir].offset, freed.offset, index_[*heir].used);
-      index_[*heir].offset = freed.offset;
-    }
+  const Neighbours around = neighbours(bn);
+  if (!around.after && freed.end() != header_.data_end()) fail_as_damaged();
+  const std::optional<u16> heir = around.before ? around.before : around.after;
+  if (heir) touched(*heir);
+  if (!around.before && heir) {
+    file_.move(index_[*heir].offset, freed.offset, index_[*heir].used);
+    index_[*heir].offset = freed.offset;
   }
 
   index_[bn].offset = HF_NO_OFFSET;
@@ -177,20 +281,22 @@ void HeapFile::free(u16 bn) {
   write_header();
 }
 
-u16 HeapFile::realloc(u16 bn, u32 len, const void* content) {
+u16 HeapFile::realloc(u16 bn, u32 len, const void* content,
+                      const std::function<void(u16)>& repoint) {
   const hf_entry old = locate(bn);
   if (len > old.alloc) {
     const u16 larger = alloc(len, content);
     // Not from old.offset: the allocation may have moved the block.
     if (content == nullptr) file_.move(index_[bn].offset, index_[larger].offset, old.used);
+    repoint(larger);
     free(bn);
     return larger;
   }
 
-  if (content != nullptr) file_.write(old.offset, {static_cast<const char*>(content), len});
   index_[bn].used = len;
   header_.data_used += len - old.used;
   cut_slack_if_last(bn);
+  if (content != nullptr) file_.write(old.offset, {static_cast<const char*>(content), len});
   if (bytes_of(index_[bn]) != bytes_of(old)) {
     write_entry(bn);
     write_header();
@@ -201,7 +307,9 @@ u16 HeapFile::realloc(u16 bn, u32 len, const void* content) {
 // The file itself is cut when the change ends.
 void HeapFile::cut_slack_if_last(u16 bn) {
   hf_entry& block = index_[bn];
-  if (block.end() != header_.data_end() || block_after(bn)) return;
+  if (block.end() != header_.data_end()) return;
+  need_whole_index();
+  if (neighbours(bn).after) return;
   header_.data_size -= block.slack();
   block.alloc = block.used;
 }
@@ -211,33 +319,43 @@ u64 HeapFile::rank(u32 bn) const {
   return u64{index_[bn].offset} << 40 | u64{index_[bn].alloc} << 16 | bn;
 }
 
-std::optional<u16> HeapFile::block_before(u16 bn) const {
-  const u32 boundary = index_[bn].offset;
-  std::optional<u16> nearest;
+// Those whose ends meet the block's, in one pass.
+HeapFile::Neighbours HeapFile::neighbours(u16 bn) const {
+  const u32 start = index_[bn].offset;
+  const u32 end = index_[bn].end();
+  const u64 own = rank(bn);
+  Neighbours found;
   for (u32 other = 0; other < header_.index_count; ++other) {
-    if (index_[other].is_free() || index_[other].end() != boundary) continue;
-    if (rank(other) < rank(bn) && (!nearest || rank(other) > rank(*nearest))) nearest = other;
+    const Fields block = fields_of(index_[other]);
+    if (block.offset == HF_NO_OFFSET) continue;
+    if (block.offset + block.alloc == start && rank(other) < own &&
+        (!found.before || rank(other) > rank(*found.before))) {
+      found.before = other;
+    }
+    if (block.offset == end && rank(other) > own &&
+        (!found.after || rank(other) < rank(*found.after))) {
+      found.after = other;
+    }
   }
-  return nearest;
+  return found;
 }
 
-std::optional<u16> HeapFile::block_after(u16 bn) const {
-  const u32 boundary = index_[bn].end();
-  std::optional<u16> nearest;
-  for (u32 other = 0; other < header_.index_count; ++other) {
-    if (index_[other].is_free() || index_[other].offset != boundary) continue;
-    if (rank(other) > rank(bn) && (!nearest || rank(other) < rank(*nearest))) nearest = other;
-  }
-  return nearest;
+// The copy is in step with the file, so the header's old bytes need not be read.
+void HeapFile::write_header() {
+  file_.write(0, bytes_of(header_), bytes_of(on_disk_));
+  on_disk_ = header_;
 }
 
-void HeapFile::write_header() { file_.write(0, bytes_of(header_)); }
+void HeapFile::write_entry(u16 bn) {
+  file_.write(entry_position(bn), bytes_of(index_[bn]));
+  if (vacancies_) note_vacancies(bn);
+}
 
-void HeapFile::write_entry(u16 bn) { file_.write(entry_position(bn), bytes_of(index_[bn])); }
-
+// Only with the whole index.
 void HeapFile::write_index() {
   file_.write(entry_position(0), bytes_of(*index_, header_.index_count));
   write_header();
+  survey();
 }
 
 }  // namespace cdm

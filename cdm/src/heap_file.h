@@ -1,6 +1,9 @@
 // The heap file behind the hf_ functions and the STANDARD module; see docs/file-formats.md.
 #pragma once
 
+#include <functional>
+#include <set>
+
 #include "file.h"
 #include "kvxhf.h"
 #include "shared_heap.h"
@@ -37,6 +40,9 @@ constexpr u32 kHeapMagic = 0xE38742C5;
 // The entries of a new file, and those that each growth of the index adds.
 constexpr u32 kIndexStep = 1000;
 
+// A copy filled as it is used reads so many entries at a time.
+constexpr u32 kIndexPiece = 256;
+
 constexpr hf_entry kFreeEntry{HF_NO_OFFSET, 0, 0};
 
 constexpr u32 entry_position(u32 bn) { return sizeof(hf_header) + bn * sizeof(hf_entry); }
@@ -48,10 +54,17 @@ hf_header read_heap_header(File& file);
 //
 // Without a copy of the index, blocks can only be located. With one they can be changed, inside
 // change(). After a failure the file is as it was, but the copies are not.
+//
+// A copy may also be filled as it is used: then its entries are read from the file when a change
+// first needs them, and the whole of it only for a change that allocates, frees or moves blocks.
+// Such a change first checks that the whole index adds up, and each block that it writes into or
+// next to; one that stays inside a block checks that block.
 class HeapFile {
  public:
-  HeapFile(File& file, hf_header& header, hf_entry*& index)
-      : file_(file), header_(header), index_(index) {}
+  enum class Copy { kWhole, kFilledAsUsed };
+
+  HeapFile(File& file, hf_header& header, hf_entry*& index, Copy copy = Copy::kWhole);
+  bool has_whole_index() const { return unread_.empty(); }
 
   // Fails when the file ends before its data area does.
   void check_length();
@@ -62,19 +75,26 @@ class HeapFile {
   template <typename Change>
   void change(Change steps) {
     check_length();
-    check_tiling();
+    if (has_whole_index()) need_whole_index();
     file_.all_or_nothing([&] {
       steps();
       if (file_.size() > header_.data_end()) file_.cut(header_.data_end());
     });
   }
 
+  // Reads what is left of the index, checks that its blocks add up to the header's sizes, and
+  // finds the vacancies: all that a change must know before it allocates, frees or moves a block.
+  void need_whole_index();
+
   void set_root(u16 bn);
   // The lowest free entry; the index grows when there is none.
   u16 free_entry();
   u16 alloc(u32 len, const void* content);
   void free(u16 bn);
-  u16 realloc(u16 bn, u32 len, const void* content);
+  // A block that must move to grow is given to `repoint` by its new number before its old place is
+  // freed, so that whatever names it can name the new one first.
+  u16 realloc(
+      u16 bn, u32 len, const void* content, const std::function<void(u16)>& repoint = [](u16) {});
 
   // These answer as their hf_ functions do.
   bool bubble(u32 need);
@@ -88,14 +108,31 @@ class HeapFile {
     std::span<u16> blocks;
   };
 
+  // The lowest free entry, and the blocks with slack by number: what allocations look for. Kept
+  // in step with the copy by write_entry() and write_index().
+  struct Vacancies {
+    u32 first_free;
+    std::set<u16> with_slack;
+  };
+
   std::span<hf_entry> entries() const { return {index_, header_.index_count}; }
+  hf_entry& entry(u32 bn);
   bool in_data_area(const hf_entry& block) const;
-  void check_tiling() const;
+  bool survey();
+  [[noreturn]] void fail_as_damaged() const;
+  const hf_entry& touched(u16 bn) const;
+  void note_vacancies(u16 bn);
+  std::optional<u16> first_with_slack(u32 len) const;
+  bool no_used_block();
+
+  struct Neighbours {
+    std::optional<u16> before;
+    std::optional<u16> after;
+  };
 
   u64 rank(u32 bn) const;
-  std::optional<u16> block_before(u16 bn) const;
-  std::optional<u16> block_after(u16 bn) const;
-  std::optional<BlockList> list_blocks() const;
+  Neighbours neighbours(u16 bn) const;
+  std::optional<BlockList> list_blocks();
 
   void grow_index();
   void make_room_for_index(u32 size);
@@ -108,7 +145,14 @@ class HeapFile {
 
   File& file_;
   hf_header& header_;
+  hf_header on_disk_;  // the header as the file holds it
   hf_entry*& index_;
+  std::vector<bool> unread_;  // by pieces of kIndexPiece entries; empty once all are read
+  std::optional<Vacancies> vacancies_;
 };
+
+// hf_prepare, which reads the whole index, or a preparation for a copy that is filled as it is
+// used.
+CDM_RC prepare(std::FILE* file, hf_header** header, hf_entry** index, HeapFile::Copy copy);
 
 }  // namespace cdm

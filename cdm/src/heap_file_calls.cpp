@@ -32,17 +32,32 @@ std::optional<Record> query(const char* function, std::FILE* stream, u32 offset)
   return rc == CDM_OK ? std::optional(record) : std::nullopt;
 }
 
-Shared<hf_entry[]> read_index(File& file, u32 count) {
+Shared<hf_entry[]> allocate_index(u32 count) {
   Shared<hf_entry[]> index = allocate_array<hf_entry>(count);
   if (!index) {
     kHeapLog.error(Message::kNoMemory);
     fail(CDM_FAILED, "out of memory");
   }
+  return index;
+}
+
+Shared<hf_entry[]> read_index(File& file, u32 count) {
+  Shared<hf_entry[]> index = allocate_index(count);
   try {
     file.read(entry_position(0), room_of(index[0], count));
   } catch (const Failure&) {
     kHeapLog.error(Message::kCannotReadHeapFile);
     throw;
+  }
+  return index;
+}
+
+// For a copy that is filled as it is used: the file must hold all of the index all the same.
+Shared<hf_entry[]> room_for_index(File& file, u32 count) {
+  Shared<hf_entry[]> index = allocate_index(count);
+  if (file.size() < entry_position(count)) {
+    kHeapLog.error(Message::kCannotReadHeapFile);
+    fail(CDM_FAILED, "index cut short");
   }
   return index;
 }
@@ -67,15 +82,21 @@ BOOL hf_check_magic(std::FILE* file) {
   return FALSE;
 }
 
-CDM_RC hf_prepare(std::FILE* file, hf_header** header, hf_entry** index) {
+CDM_RC cdm::prepare(std::FILE* file, hf_header** header, hf_entry** index, HeapFile::Copy copy) {
   return kHeapLog.call("hf_prepare", [&] {
-    Shared<hf_header> copy = allocate_record<hf_header>();
-    if (!copy) fail(CDM_FAILED, "out of memory");
+    Shared<hf_header> header_copy = allocate_record<hf_header>();
+    if (!header_copy) fail(CDM_FAILED, "out of memory");
     File view(file);
-    *copy = read_heap_header(view);
-    *index = read_index(view, copy->index_count).release();
-    *header = copy.release();
+    *header_copy = read_heap_header(view);
+    const u32 count = header_copy->index_count;
+    *index = copy == HeapFile::Copy::kWhole ? read_index(view, count).release()
+                                            : room_for_index(view, count).release();
+    *header = header_copy.release();
   });
+}
+
+CDM_RC hf_prepare(std::FILE* file, hf_header** header, hf_entry** index) {
+  return prepare(file, header, index, HeapFile::Copy::kWhole);
 }
 
 void hf_unprepare(std::FILE* /*file*/, hf_header* header, hf_entry* index) {

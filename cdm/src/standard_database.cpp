@@ -32,11 +32,14 @@ std::string counted(u32 count, std::string_view items) {
   return std::string(bytes_of(Le16(count))).append(items);
 }
 
-// Runs an allocation in the heap file, and logs its failure.
+// Runs an allocation in the heap file, and logs its failure. Damage that the heap file finds on
+// the way is not a lack of space.
 template <typename Allocation>
 u16 take_space(const char* function, Allocation allocation) {
   u16 bn = HF_NO_BLOCK;
-  if (kHeapLog.call(function, [&] { bn = allocation(); }) != CDM_OK) {
+  const CDM_RC rc = kHeapLog.call(function, [&] { bn = allocation(); });
+  if (rc == CDM_BAD_FILE) fail(rc, text::format("%s found damage", function));
+  if (rc != CDM_OK) {
     kStandardLog.error(Message::kNoSpaceInFile);
     fail(CDM_FAILED, text::format("%s failed", function));
   }
@@ -188,11 +191,12 @@ void StandardDatabase::write(const NewValue& wanted) {
 
   const Table subkeys = subkey_table(key);
   const Place subkey = std_find_entry(subkeys, wanted.subkey);
-  if (!subkey.found) return repoint(root, key, add_subkey(subkeys, subkey.index, wanted));
+  if (!subkey.found) return add_subkey(root, key, subkeys, subkey.index, wanted);
 
   data_block(subkey.entry.block);
   const std::string data = counted(wanted.value.size(), wanted.value);
-  repoint(subkeys, subkey, realloc(subkey.entry.block, data.size(), data.data()));
+  realloc(subkey.entry.block, data.size(), data.data(),
+          [&](u16 bn) { repoint(subkeys, subkey, bn); });
 }
 
 void StandardDatabase::add_key(Table& root, u32 index, const NewValue& wanted) {
@@ -206,13 +210,13 @@ void StandardDatabase::add_key(Table& root, u32 index, const NewValue& wanted) {
   write_root_head(root);
 }
 
-// Gives the number that the subkey table has afterwards.
-u16 StandardDatabase::add_subkey(const Table& subkeys, u32 index, const NewValue& wanted) {
+void StandardDatabase::add_subkey(const Table& root, const Place& key, const Table& subkeys,
+                                  u32 index, const NewValue& wanted) {
   if (subkeys.count == MAX_SUBKEYS) fail(CDM_FAILED, "MAX_SUBKEYS");
   std::vector<std_key_entry> entries = entries_of(subkeys);
   entries.insert(entries.begin() + index, store_value(wanted));
   const std::string table = counted(entries.size(), bytes_of(entries[0], entries.size()));
-  return realloc(subkeys.block, table.size(), table.data());
+  realloc(subkeys.block, table.size(), table.data(), [&](u16 bn) { repoint(root, key, bn); });
 }
 
 // Makes a data block, and gives the subkey's entry for it.
@@ -221,49 +225,57 @@ std_key_entry StandardDatabase::store_value(const NewValue& wanted) {
   return make_entry(wanted.subkey, alloc(data.size(), data.data()));
 }
 
-// ---- Deleting.
+// ---- Deleting. A block is freed only when no entry names it: a writer that dies in between
+// leaves a block that nobody uses, instead of an entry whose number the next block takes.
 
 void StandardDatabase::delete_key(const char* key) {
+  heap_.need_whole_index();  // before the first write, which takes the key out of the root
   Table root = root_table();
   const Place place = existing_key(root, key);
-  for (const std_key_entry& subkey : entries_of(subkey_table(place))) free_value(subkey.block);
-  remove_key(root, place);
+  const std::vector<std_key_entry> subkeys = entries_of(subkey_table(place));
+  for (const std_key_entry& subkey : subkeys) data_block(subkey.block);
+  remove_key(root, place, subkeys);
 }
 
 void StandardDatabase::delete_subkey(const char* key, const char* subkey) {
+  heap_.need_whole_index();
   Table root = root_table();
   const Place owner = existing_key(root, key);
   const Table subkeys = subkey_table(owner);
   const Place place = existing_subkey(subkeys, subkey);
-  free_value(place.entry.block);
-  if (subkeys.count == 1) return remove_key(root, owner);
+  data_block(place.entry.block);
+  if (subkeys.count == 1) return remove_key(root, owner, {place.entry});
 
   shift_entries(subkeys, place.index + 1, place.index);
   const Le16 count = subkeys.count - 1;
   file_.write(heap_.locate(subkeys.block).offset, bytes_of(count));
-  repoint(root, owner, realloc(subkeys.block, subkeys.size_with(count), nullptr));
+  realloc(subkeys.block, subkeys.size_with(count), nullptr,
+          [&](u16 bn) { repoint(root, owner, bn); });
+  free(place.entry.block);
 }
 
-void StandardDatabase::remove_key(Table& root, const Place& key) {
-  free(key.entry.block);
+void StandardDatabase::remove_key(Table& root, const Place& key,
+                                  const std::vector<std_key_entry>& values) {
   shift_entries(root, key.index + 1, key.index);
   --root.count;
   write_root_head(root);
+  for (const std_key_entry& value : values) free(value.block);
+  free(key.entry.block);
   if (root.count + kRootStep < root.capacity) resize_root(root, root.capacity - kRootStep);
-}
-
-void StandardDatabase::free_value(u16 bn) {
-  data_block(bn);
-  free(bn);
 }
 
 // ---- Changing tables. Any change of the heap file may move them, so they are located each time.
 
+// A root that moves is whole before the header names it.
 void StandardDatabase::resize_root(Table& root, u32 capacity) {
+  const u16 old = root.block;
   root.capacity = capacity;
-  root.block = realloc(root.block, root.size_with(capacity), nullptr);
-  if (root.block != heap_.root()) set_root(root.block);
-  write_root_head(root);
+  root.block = realloc(root.block, root.size_with(capacity), nullptr, [&](u16 bn) {
+    root.block = bn;
+    write_root_head(root);
+    set_root(bn);
+  });
+  if (root.block == old) write_root_head(root);
 }
 
 u32 StandardDatabase::position(const Table& table, u32 index) {
@@ -292,8 +304,9 @@ u16 StandardDatabase::alloc(u32 len, const void* content) {
   return take_space("hf_alloc", [&] { return heap_.alloc(len, content); });
 }
 
-u16 StandardDatabase::realloc(u16 bn, u32 len, const void* content) {
-  return take_space("hf_realloc", [&] { return heap_.realloc(bn, len, content); });
+u16 StandardDatabase::realloc(u16 bn, u32 len, const void* content,
+                              const std::function<void(u16)>& repoint) {
+  return take_space("hf_realloc", [&] { return heap_.realloc(bn, len, content, repoint); });
 }
 
 void StandardDatabase::free(u16 bn) {

@@ -75,11 +75,12 @@ class StandardDatabase {
   Place existing_subkey(const Table& subkeys, const char* subkey);
 
   void add_key(Table& root, u32 index, const NewValue& wanted);
-  u16 add_subkey(const Table& subkeys, u32 index, const NewValue& wanted);
+  void add_subkey(const Table& root, const Place& key, const Table& subkeys, u32 index,
+                  const NewValue& wanted);
   std_key_entry store_value(const NewValue& wanted);
-  void remove_key(Table& root, const Place& key);
+  // Takes the key out of the root table, then frees the values named and the key's table.
+  void remove_key(Table& root, const Place& key, const std::vector<std_key_entry>& values);
   void resize_root(Table& root, u32 capacity);
-  void free_value(u16 bn);
 
   u32 position(const Table& table, u32 index);
   void shift_entries(const Table& table, u32 from, u32 to);
@@ -87,7 +88,7 @@ class StandardDatabase {
   void write_root_head(const Table& root);
 
   u16 alloc(u32 len, const void* content);
-  u16 realloc(u16 bn, u32 len, const void* content);
+  u16 realloc(u16 bn, u32 len, const void* content, const std::function<void(u16)>& repoint);
   void free(u16 bn);
   void set_root(u16 bn);
 

@@ -29,9 +29,9 @@ std_db_state& open_state(u32 id) {
   return *state;
 }
 
-void prepare(std_db_state& state) {
+void prepare(std_db_state& state, HeapFile::Copy copy = HeapFile::Copy::kWhole) {
   if (state.prep_header != nullptr) return;
-  const CDM_RC rc = hf_prepare(state.file, &state.prep_header, &state.prep_index);
+  const CDM_RC rc = cdm::prepare(state.file, &state.prep_header, &state.prep_index, copy);
   if (rc != CDM_OK) fail(rc, "unable to read header or bad header in file");
 }
 
@@ -40,17 +40,20 @@ void unprepare(std_db_state& state) {
   replace_block(state.prep_index);
 }
 
-// Runs a change of the database, whole or not at all.
+// Runs a change of the database, whole or not at all. Copies that it prepares are read only as far
+// as the change needs them, and are kept only when that was all of them.
 template <typename Change>
 void change(std_db_state& state, Change steps) {
   state.cache.clear();
-  prepare(state);
-  ScopeExit drop_stale_copies([&] { unprepare(state); });
+  const HeapFile::Copy copy =
+      state.prep_header != nullptr ? HeapFile::Copy::kWhole : HeapFile::Copy::kFilledAsUsed;
+  prepare(state, copy);
+  ScopeExit drop_copies([&] { unprepare(state); });
   File file(state.file);
-  HeapFile heap(file, *state.prep_header, state.prep_index);
+  HeapFile heap(file, *state.prep_header, state.prep_index, copy);
   StandardDatabase database(file, heap);
   heap.change([&] { steps(database, heap); });
-  drop_stale_copies.dismiss();
+  if (heap.has_whole_index()) drop_copies.dismiss();
 }
 
 // The same for a write or a deletion, which may leave too much slack behind.

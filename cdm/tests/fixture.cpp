@@ -1,5 +1,9 @@
 #include "fixture.h"
 
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 
 std::string little_endian(u32 value, int width) {
@@ -115,6 +119,56 @@ HeapShortage::HeapShortage() {
 }
 
 HeapShortage::~HeapShortage() { std::ranges::for_each(blocks_, oss_release_mem); }
+
+namespace {
+
+bool changes_file(u64 call) {
+  return call == SYS_write || call == SYS_pwrite64 || call == SYS_writev || call == SYS_ftruncate;
+}
+
+bool names_database(pid_t pid, u64 descriptor) {
+  std::error_code error;
+  const auto path = text::format("/proc/%d/fd/%lu", pid, descriptor);
+  return std::filesystem::read_symlink(path, error).filename() == kFile;
+}
+
+}  // namespace
+
+std::vector<std::string> files_before_each_write(const support::Piece& piece, u64 change) {
+  support::Process writer(piece);
+  writer.receive();
+  const pid_t pid = writer.pid();
+  int status = 0;
+  EXPECT_EQ(ptrace(PTRACE_SEIZE, pid, 0, PTRACE_O_TRACESYSGOOD), 0);
+  ptrace(PTRACE_INTERRUPT, pid, 0, 0);
+  waitpid(pid, &status, 0);
+  writer.send(change);
+
+  std::vector<std::string> files;
+  for (int signal = 0;; signal = 0) {
+    ptrace(PTRACE_SYSCALL, pid, 0, signal);
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
+      ADD_FAILURE() << "the writer ended by itself";
+      return files;
+    }
+    if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {  // a signal for the writer, or a stop of the trace
+      if (status >> 16 == 0) signal = WSTOPSIG(status);
+      continue;
+    }
+    __ptrace_syscall_info call{};
+    ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call);
+    if (call.op != PTRACE_SYSCALL_INFO_ENTRY) continue;
+    const u64 descriptor = call.entry.args[0];
+    if (changes_file(call.entry.nr) && names_database(pid, descriptor)) {
+      files.push_back(read_file(kFile));
+    } else if (call.entry.nr == SYS_sendto && descriptor == support::Process::kChannel) {
+      ptrace(PTRACE_DETACH, pid, 0, 0);
+      writer.receive();
+      EXPECT_EQ(writer.wait(), 0);
+      return files;
+    }
+  }
+}
 
 std::map<u32, Block> heap_blocks(const std::string& file) {
   std::map<u32, Block> blocks;

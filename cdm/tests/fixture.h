@@ -95,6 +95,11 @@ struct Block {
   bool operator==(const Block&) const = default;
 };
 
+// Starts the piece, which must send once it is ready, then receive a number, make one change of
+// kFile and send again. Stops it before each write or cut of that file, and gives the file as it
+// then was: what a kill at that point would leave.
+std::vector<std::string> files_before_each_write(const support::Piece& piece, u64 change);
+
 // The blocks of a heap file by number, read without the library. Expects them to tile the data
 // area, and the header and the file's length to agree.
 std::map<u32, Block> heap_blocks(const std::string& file);

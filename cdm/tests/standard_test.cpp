@@ -2,6 +2,40 @@
 
 namespace {
 
+// Tells whose it is in every piece of it, so that a value read under another record's name shows.
+std::string value_of(const std::string& key, const std::string& subkey, std::size_t length = 40) {
+  std::string value;
+  while (value.size() < length) value += key + '/' + subkey + ';';
+  return value.substr(0, length);
+}
+
+std::string key_of(int number) { return text::format("a%06d", number); }
+
+// Changes of a database of keys a000000 and on that free or move blocks, each made by another
+// process that may be killed before any of its writes. Only the records of the key named may
+// suffer.
+const struct {
+  int keys;
+  const char* key;
+  std::function<CDM_RC(const User&)> make;
+} kChangesThatFree[] = {
+    {150, "a000004", [](const User& user) { return user.remove("a000004", "t"); }},
+    {150, "a000004", [](const User& user) { return user.remove("a000004"); }},
+    {150, "a000005", [](const User& user) { return user.remove("a000005", "s"); }},
+    {150, "a000004",
+     [](const User& user) { return user.write("a000004", "t", value_of("a000004", "t", 300)); }},
+    {150, "a000004",
+     [](const User& user) { return user.write("a000004", "v", value_of("a000004", "v")); }},
+    {200, "zz", [](const User& user) { return user.write("zz", "s", value_of("zz", "s")); }},
+};
+
+PIECE(changes_when_told) {
+  const User user;
+  parent.send();
+  EXPECT_EQ(kChangesThatFree[parent.receive()].make(user), CDM_OK);
+  parent.send();
+}
+
 class Standard : public testing::Test, public User {
  protected:
   Standard() { use("STANDARD"); }
@@ -149,8 +183,78 @@ TEST_F(Standard, DamagedFilesAreAnsweredAndLeftAlone) {
   }
   EXPECT_THAT(error_log(), testing::AllOf(HasSubstr("KVX1462"), HasSubstr("KVX1463")));
 
+  // A value of the same length is written into its block, and only that block is looked at.
+  for (const auto& [offset, bytes] :
+       {std::pair(26, "\0\0\x7F"s), {26, "\x20\0\0"s}, {32, "\x08"s}}) {
+    write_file(kFile, with(offset, bytes));
+    EXPECT_EQ(write("k", "s", "VALUE"), CDM_BAD_FILE) << offset;
+    EXPECT_TRUE(read_file(kFile) == with(offset, bytes));
+  }
+
   write_file(kFile, with(kRoot + 4, "\0"s));
   EXPECT_EQ(probe(CDM_KEYS), CDM_BAD_FILE) << "an empty name would end the list early";
+}
+
+// After the kill, the next writes take the freed numbers again for values and tables. A record that
+// still named one would then answer with the value of another.
+TEST_F(Standard, WriterKilledInAChangeLeavesNoRecordOnAFreedBlock) {
+  using Record = std::pair<std::string, std::string>;
+  using Records = std::vector<Record>;
+  const auto write_all = [&](const Records& records) {
+    for (const auto& [key, subkey] : records) write(key, subkey, value_of(key, subkey));
+  };
+  // False when it cannot be read.
+  const auto reads_own_value = [&](const Record& record) {
+    const auto& [key, subkey] = record;
+    if (probe(CDM_DATA, key.c_str(), subkey.c_str()) != CDM_OK) return false;
+    const std::string value = read(CDM_DATA, key.c_str(), subkey.c_str());
+    EXPECT_EQ(value, value_of(key, subkey, value.size()));
+    return true;
+  };
+
+  std::map<int, std::pair<std::string, Records>> bases;  // by their number of keys
+  for (const int keys : {150, 200}) {
+    std::filesystem::remove(kFile);
+    auto& [base, records] = bases[keys];
+    for (int number = 0; number < keys; ++number) {
+      for (const char subkey : std::string_view(number == 4 ? "stu" : number == 3 ? "st" : "s")) {
+        records.emplace_back(key_of(number), std::string(1, subkey));
+      }
+    }
+    write_all(records);
+    base = read_file(kFile);
+  }
+  Records values;  // new subkeys, whose values take the lowest free numbers
+  for (int number = 100; number < 104; ++number) values.emplace_back(key_of(number), "p");
+  const Records made = {{"zprobe", "s"}, {"zz", "s"}, {"a000004", "v"}};  // by probes or changes
+
+  for (u64 change = 0; change < std::size(kChangesThatFree); ++change) {
+    const auto& [keys, touched, make] = kChangesThatFree[change];
+    const auto& [base, records] = bases[keys];
+    write_file(kFile, base);
+    std::vector<std::string> files = files_before_each_write(changes_when_told, change);
+    files.push_back(read_file(kFile));
+    for (std::size_t n = 0; n < files.size(); ++n) {
+      SCOPED_TRACE(text::format("change %lu, killed before write %zu", change, n + 1));
+      write_file(kFile, files[n]);
+      for (const Record& record : records) {
+        if (record.first == touched) continue;
+        ASSERT_TRUE(reads_own_value(record)) << record.first;
+      }
+
+      for (const bool values_first : {true, false}) {
+        write_file(kFile, files[n]);
+        if (values_first) write_all(values);
+        remove("a000003", "t");  // so that the table of the new key takes the second lowest
+        write_all({made[0]});
+        if (!values_first) write_all(values);
+        for (const Records* list : {&records, &std::as_const(values), &made}) {
+          std::ranges::for_each(*list, reads_own_value);
+        }
+      }
+      if (HasFailure()) return;
+    }
+  }
 }
 
 TEST_F(Standard, FileThatCannotBeOpenedIsLogged) {

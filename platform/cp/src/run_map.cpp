@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace cp {
 namespace {
@@ -15,6 +16,16 @@ u64 mask_in(u32 index, u32 start, u32 end) {
   const u32 low = std::max(start, index * kWordBits);
   const u32 high = std::min(end, (index + 1) * kWordBits);
   return ~u64{0} >> (kWordBits - (high - low)) << low % kWordBits;
+}
+
+// Copies the first element over the rest by doubling, at the speed of a block copy.
+template <typename T>
+void fill_fast(T* first, T* last, const T& value) {
+  if (first == last) return;
+  *first = value;
+  for (std::size_t done = 1, count = last - first; done < count; done *= 2) {
+    std::memcpy(first + done, first, std::min(done, count - done) * sizeof(T));
+  }
 }
 
 u32 first_run_in(u64 word, u32 length) {
@@ -61,31 +72,53 @@ std::optional<u32> RunMap::find_free(u32 length) const {
   return start + length <= units_ ? std::optional(start) : std::nullopt;
 }
 
+// The words between the first and the last are looked at through the largest nodes that cover
+// only them.
 bool RunMap::all_taken(u32 start, u32 length) const {
   const u32 end = start + length;
-  for (u32 index = start / kWordBits; index * kWordBits < end; ++index) {
+  const u32 first = start / kWordBits;
+  const u32 last = (end - 1) / kWordBits;
+  for (const u32 index : {first, last}) {
     if ((~words_[index] & mask_in(index, start, end)) != 0) return false;
+  }
+  u32 low = leaves_ + first + 1;
+  u32 high = leaves_ + last;
+  for (u32 span = kWordBits; low < high; low /= 2, high /= 2, span *= 2) {
+    if (low % 2 == 1 && runs_at(low++, span).longest != 0) return false;
+    if (high % 2 == 1 && runs_at(--high, span).longest != 0) return false;
   }
   return true;
 }
 
+// Only the first and the last word or node of each level can be partly covered. Those between are
+// wholly taken or wholly free, and need no counting.
 void RunMap::mark(u32 start, u32 length, bool taken) {
   const u32 end = start + length;
   u32 first = leaves_ + start / kWordBits;
   u32 last = leaves_ + (end - 1) / kWordBits;
-  for (u32 leaf = first; leaf <= last; ++leaf) {
+  for (const u32 leaf : {first, last}) {
     u64& word = words_[leaf - leaves_];
     const u64 mask = mask_in(leaf - leaves_, start, end);
     word = taken ? word | mask : word & ~mask;
     nodes_[leaf] = shortfall(runs_in(word), kWordBits);
   }
+  if (last > first + 1) {
+    std::fill(words_ + first + 1 - leaves_, words_ + last - leaves_, taken ? ~u64{0} : 0);
+    fill_fast(nodes_ + first + 1, nodes_ + last, whole(kWordBits, taken));
+  }
   for (u32 span = kWordBits; first > 1; span *= 2) {
     first /= 2;
     last /= 2;
-    for (u32 node = first; node <= last; ++node) {
+    if (last > first + 1) fill_fast(nodes_ + first + 1, nodes_ + last, whole(2 * span, taken));
+    for (const u32 node : {first, last}) {
       nodes_[node] = shortfall(joined_children(node, span), 2 * span);
     }
   }
+}
+
+// The shortfall of a span whose units are all taken, or all free.
+RunMap::Runs RunMap::whole(u32 span, bool taken) {
+  return taken ? Runs{span, span, span} : Runs{0, 0, 0};
 }
 
 RunMap::Runs RunMap::runs_in(u64 word) {

@@ -31,6 +31,7 @@ class RunMap {
 
   static Runs runs_in(u64 word);
   static Runs shortfall(const Runs& runs, u32 span);
+  static Runs whole(u32 span, bool taken);
   Runs runs_at(u32 node, u32 span) const;
   Runs joined_children(u32 node, u32 child_span) const;
 

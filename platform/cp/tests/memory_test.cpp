@@ -127,6 +127,28 @@ TEST(Pools, HandOutEveryByteAndRefuseBadReleases) {
   EXPECT_EQ(DosSubSetMem(base, DOSSUB_JOIN, 4096), ERROR_INVALID_PARAMETER);
 }
 
+// The middle of a long block is checked and marked through the nodes over it, not unit by unit.
+TEST(Pools, LongBlocksAreReleasedWholeOrNotAtAll) {
+  constexpr u32 kLong = 64 * 1024;
+  constexpr u32 kWord = 64 * 8;  // the units of one word of the map
+  char* base = new_pool(2 * kLong);
+  void* ends[2] = {};
+  void* middle = nullptr;
+  ASSERT_EQ(DosSubAllocMem(base, &ends[0], kWord), NO_ERROR);
+  ASSERT_EQ(DosSubAllocMem(base, &middle, kLong - 2 * kWord), NO_ERROR);
+  ASSERT_EQ(DosSubAllocMem(base, &ends[1], kWord), NO_ERROR);
+  ASSERT_EQ(ends[1], base + kLong - kWord);
+  ASSERT_EQ(DosSubFreeMem(base, middle, kLong - 2 * kWord), NO_ERROR);
+  EXPECT_EQ(DosSubFreeMem(base, base, kLong), ERROR_INVALID_PARAMETER);
+
+  ASSERT_EQ(DosSubAllocMem(base, &middle, kLong - 2 * kWord), NO_ERROR);
+  EXPECT_EQ(middle, base + kWord);
+  EXPECT_EQ(DosSubFreeMem(base, base, kLong), NO_ERROR);
+  void* whole = nullptr;
+  EXPECT_EQ(DosSubAllocMem(base, &whole, 2 * kLong), NO_ERROR);
+  EXPECT_EQ(whole, base);
+}
+
 TEST(Pools, TakeTheFirstGapThatFitsAndNeverWriteToBlocks) {
   constexpr u32 kSize = 40960;
   char* base = new_pool(kSize);
