@@ -12,13 +12,19 @@ CallResult open_event(HEV event);
 // The server closes a destroyed semaphore a moment later. From this call on nobody opens it anew.
 void retire_handle(u32 handle);
 
-// Makes a call on a handle. If the process has not opened that yet, opens it and calls once more.
+// Goes on from the first result of a call on a handle: if the process had not opened that yet,
+// opens it and calls once more.
 template <typename Call>
-CallResult use_handle(u32 handle, CallResult (*open)(u32), Call call) {
-  const CallResult first = call();
+CallResult retry_unopened(const CallResult& first, u32 handle, CallResult (*open)(u32), Call call) {
   if (first.code != ERROR_INVALID_HANDLE) return first;
   const CallResult opened = open(handle);
   return opened.failed() ? opened : call();
+}
+
+// Makes a call on a handle, opening the handle if need be.
+template <typename Call>
+CallResult use_handle(u32 handle, CallResult (*open)(u32), Call call) {
+  return retry_unopened(call(), handle, open, call);
 }
 
 // Holds one of the library's own mutexes for a scope, if it can be taken.

@@ -11,11 +11,16 @@ namespace {
 
 constexpr Module kModule("ossloc.c");
 
-// Requests and releases are made a second time after any failure, a time-out too.
+// Requests and releases are made a second time after any failure, a time-out too. Nearly all
+// succeed at once, and return before anything is done for a failure.
 template <typename Call>
-CallResult with_second_try(HMTX lock, Call call) {
-  const CallResult first = use_handle(lock, open_mutex, call);
-  return first.failed() && first.code != ERROR_INVALID_HANDLE ? call() : first;
+OSS_RC with_second_try(HMTX lock, Call call, const char* function = __builtin_FUNCTION(),
+                       u32 line = __builtin_LINE()) {
+  const CallResult first = call();
+  if (!first.failed()) return OSS_RC_OK;
+  const CallResult tried = retry_unopened(first, lock, open_mutex, call);
+  const bool again = tried.failed() && tried.code != ERROR_INVALID_HANDLE;
+  return kModule.check(again ? call() : tried, function, line);
 }
 
 }  // namespace
@@ -46,15 +51,14 @@ OSS_RC oss_create_lock(u32* plock_to_create, u32 take) {
 OSS_RC oss_request_lock(u32 lock_requested, u32 u32_timeout) {
   if (lock_requested == 0) return kModule.report(OSS_RC_INVALID_PARAMETER);
   if (!process.attached) return kModule.report(kNotAttached);
-  return kModule.check(with_second_try(
-      lock_requested, [=] { return SYS(DosRequestMutexSem(lock_requested, u32_timeout)); }));
+  return with_second_try(lock_requested,
+                         [=] { return SYS(DosRequestMutexSem(lock_requested, u32_timeout)); });
 }
 
 // Works after a detach as well, or a lock held until then would keep the others waiting.
 OSS_RC oss_release_lock(u32 lock_to_release) {
   if (lock_to_release == 0) return kModule.report(OSS_RC_INVALID_PARAMETER);
-  return kModule.check(
-      with_second_try(lock_to_release, [=] { return SYS(DosReleaseMutexSem(lock_to_release)); }));
+  return with_second_try(lock_to_release, [=] { return SYS(DosReleaseMutexSem(lock_to_release)); });
 }
 
 OSS_RC oss_destroy_lock(u32 lock_to_destroy) {

@@ -82,12 +82,15 @@ APIRET DosCloseMutexSem(HMTX mutex) {
 APIRET DosRequestMutexSem(HMTX mutex, u32 timeout) {
   Mutex* open = open_mutex(mutex);
   if (open == nullptr) return ERROR_INVALID_HANDLE;
-  if (open->is_mine()) {
-    ++open->requests;
-    return NO_ERROR;
-  }
   const Unstoppable unstoppable;
-  if (!open->lock.try_lock() && !open->lock.lock(deadline_after(timeout))) return ERROR_TIMEOUT;
+  // Most requests find the mutex free, so only one that does not asks who owns it.
+  if (!open->lock.try_lock()) {
+    if (open->is_mine()) {
+      ++open->requests;
+      return NO_ERROR;
+    }
+    if (!open->lock.lock(deadline_after(timeout))) return ERROR_TIMEOUT;
+  }
   if (!is_open(mutex, Kind::kMutex)) {  // another thread closed it meanwhile
     open->lock.unlock();
     return ERROR_INVALID_HANDLE;

@@ -14,34 +14,7 @@
 namespace cp {
 namespace {
 
-// A process's place in the table.
-using Slot = u32;
-constexpr Slot kMaxProcesses = 1024;
-constexpr Slot kNoSlot = kMaxProcesses;
 constexpr std::size_t kMaxName = 255;
-
-class SlotSet {
- public:
-  bool contains(Slot slot) const { return (words_[slot / 64] & bit(slot)) != 0; }
-  void insert(Slot slot) { words_[slot / 64] |= bit(slot); }
-  void erase(Slot slot) { words_[slot / 64] &= ~bit(slot); }
-
-  void clear() {
-    for (auto& word : words_) word = 0;
-  }
-
-  Slot first() const {
-    for (u32 i = 0; i < words_.size(); ++i) {
-      if (const u64 word = words_[i]) return i * 64 + std::countr_zero(word);
-    }
-    return kNoSlot;
-  }
-
- private:
-  static u64 bit(Slot slot) { return u64{1} << slot % 64; }
-
-  std::array<std::atomic<u64>, kMaxProcesses / 64> words_;
-};
 
 struct Process {
   ProcessKey key;
@@ -49,26 +22,18 @@ struct Process {
   RobustMutex lifeline;  // while a thread owns it, the process lives and the host need not be asked
 };
 
-struct Object {
-  std::atomic<Kind> kind;
-  u32 uses;
-  Slot creator;
-  SlotSet holders;
-};
-
-// Parallel arrays, so that a search touches few pages.
+// Parallel arrays, so that a search touches few pages. The entries come first, where is_open
+// finds them.
 struct Table {
+  Entries entries;
   host::SharedLock lock;
   std::atomic<u32> index_limit;
   Slot slot_limit;
   Process processes[kMaxProcesses];
-  std::atomic<Handle> handles[kMaxObjects];
   std::size_t name_hashes[kMaxObjects];  // 0 for no name
-  Object objects[kMaxObjects];
   char names[kMaxObjects][kMaxName + 1];
 };
-
-std::atomic<Slot> own_slot = kNoSlot;
+static_assert(offsetof(Table, entries) == 0);
 
 Table& table() { return table_in<Table>(Region::kObjects); }
 
@@ -81,12 +46,12 @@ Slot keeper_of(const Object& object) {
 }
 
 void drop_hold(u32 index, Slot slot) {
-  Object& object = table().objects[index];
+  Object& object = entries().objects[index];
   if (object.holders.contains(slot)) object.holders.erase(slot);
   if (keeper_of(object) != kNoSlot) return;
   if (object.kind == Kind::kQueue) discard_queue(index);
   if (object.kind == Kind::kMemory || object.kind == Kind::kSharedData) discard_memory(index);
-  table().handles[index] = 0;
+  entries().handles[index] = 0;
 }
 
 void vacate(Slot slot) {
@@ -110,7 +75,7 @@ void vacate_dead() {
 // Whether the object is still there when its dead keepers have been buried.
 bool survives(u32 index) {
   while (handle_at(index) != 0) {
-    const Slot keeper = keeper_of(table().objects[index]);
+    const Slot keeper = keeper_of(entries().objects[index]);
     if (keeper == kNoSlot) {
       drop_hold(index, own_slot);  // its last holder died while closing it
     } else if (lives(keeper)) {
@@ -175,13 +140,15 @@ Handle first_unused_handle() {
   constexpr u32 kMaxUses = ~Handle{0} / kMaxObjects;  // then the index is retired
   for (u32 index = 0; index < kMaxObjects; ++index) {
     if (handle_at(index) != 0) continue;
-    const u32 uses = table().objects[index].uses;
+    const u32 uses = entries().objects[index].uses;
     if (uses < kMaxUses) return (uses + 1) * kMaxObjects + index;
   }
   return 0;
 }
 
 }  // namespace
+
+constinit std::atomic<Slot> own_slot = kNoSlot;
 
 std::optional<Name> parse_name(const char* name, std::string_view prefix) {
   if (name == nullptr) return Name();
@@ -190,22 +157,7 @@ std::optional<Name> parse_name(const char* name, std::string_view prefix) {
   return parsed;
 }
 
-bool is_attached() { return own_slot != kNoSlot; }
-
-bool exists(Handle handle, Kind kind) {
-  const u32 index = index_of(handle);
-  return handle != 0 && handle_at(index) == handle && table().objects[index].kind == kind;
-}
-
-bool is_open(Handle handle, Kind kind) {
-  const Slot slot = own_slot;
-  return slot != kNoSlot && exists(handle, kind) &&
-         table().objects[index_of(handle)].holders.contains(slot);
-}
-
 u32 index_limit() { return table().index_limit; }
-
-Handle handle_at(u32 index) { return table().handles[index]; }
 
 void bury(ProcessKey process) {
   if (!is_attached() || process == kNoProcess) return;  // attaching buries all the dead
@@ -232,7 +184,7 @@ Handle ObjectTable::next_handle() {
 
 void ObjectTable::create(Handle handle, Kind kind, const Name& name) {
   const u32 index = index_of(handle);
-  Object& object = table().objects[index];
+  Object& object = entries().objects[index];
   object.kind = kind;
   object.uses = handle / kMaxObjects;
   object.creator = own_slot;
@@ -241,7 +193,7 @@ void ObjectTable::create(Handle handle, Kind kind, const Name& name) {
   table().name_hashes[index] = hash_of(name);
   if (!name.empty()) text::copy(table().names[index], name);
   table().index_limit = std::max(index_limit(), index + 1);
-  table().handles[index] = handle;
+  entries().handles[index] = handle;
 }
 
 Handle ObjectTable::find(const Name& name) {
@@ -261,14 +213,14 @@ bool ObjectTable::stands(Handle handle, Kind kind) {
 
 bool ObjectTable::open(Handle handle, Kind kind) {
   if (!stands(handle, kind)) return false;
-  table().objects[index_of(handle)].holders.insert(own_slot);
+  entries().objects[index_of(handle)].holders.insert(own_slot);
   return true;
 }
 
 bool ObjectTable::give(Handle handle, ProcessKey process) {
   const Slot slot = find_or_add_slot(process);
   if (slot == kNoSlot) return false;
-  table().objects[index_of(handle)].holders.insert(slot);
+  entries().objects[index_of(handle)].holders.insert(slot);
   return true;
 }
 
@@ -278,7 +230,7 @@ void ObjectTable::close(Handle handle) {
 }
 
 ProcessKey ObjectTable::creator(Handle queue) const {
-  return table().processes[table().objects[index_of(queue)].creator].key;
+  return table().processes[entries().objects[index_of(queue)].creator].key;
 }
 
 void ObjectTable::bury_all_dead() { vacate_dead(); }

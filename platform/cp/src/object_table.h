@@ -5,11 +5,14 @@
 // again. Nothing runs in a process that dies: its holds are dropped by whoever comes across them.
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "arena.h"
 #include "cp/processes.h"
 
 namespace cp {
@@ -29,13 +32,67 @@ using Name = std::string;
 // Nothing when `name` is too long or is not `prefix` and more. A null name is the empty one.
 std::optional<Name> parse_name(const char* name, std::string_view prefix);
 
-// These take no lock and make no system call.
-bool is_attached();
-bool is_open(Handle handle, Kind kind);
+// A process's place in the table.
+using Slot = u32;
+constexpr Slot kMaxProcesses = 1024;
+constexpr Slot kNoSlot = kMaxProcesses;
+
+class SlotSet {
+ public:
+  bool contains(Slot slot) const { return (words_[slot / 64] & bit(slot)) != 0; }
+  void insert(Slot slot) { words_[slot / 64] |= bit(slot); }
+  void erase(Slot slot) { words_[slot / 64] &= ~bit(slot); }
+
+  void clear() {
+    for (auto& word : words_) word = 0;
+  }
+
+  Slot first() const {
+    for (u32 i = 0; i < words_.size(); ++i) {
+      if (const u64 word = words_[i]) return i * 64 + std::countr_zero(word);
+    }
+    return kNoSlot;
+  }
+
+ private:
+  static u64 bit(Slot slot) { return u64{1} << slot % 64; }
+
+  std::array<std::atomic<u64>, kMaxProcesses / 64> words_;
+};
+
+struct Object {
+  std::atomic<Kind> kind;
+  u32 uses;
+  Slot creator;
+  SlotSet holders;
+};
+
+// Each index's handle and object, at the start of the table. Every use of a handle asks whether it
+// is open, so that is answered inline, from here.
+struct Entries {
+  std::atomic<Handle> handles[kMaxObjects];
+  Object objects[kMaxObjects];
+};
+inline Entries& entries() { return table_in<Entries>(Region::kObjects); }
+
+// This process's place, kNoSlot until it has attached.
+[[gnu::visibility("hidden")]] extern constinit std::atomic<Slot> own_slot;
+
 // These only once attached. Handles have indexes below the limit; an unused index has handle 0.
-bool exists(Handle handle, Kind kind);
+inline Handle handle_at(u32 index) { return entries().handles[index]; }
+inline bool exists(Handle handle, Kind kind) {
+  const u32 index = index_of(handle);
+  return handle != 0 && handle_at(index) == handle && entries().objects[index].kind == kind;
+}
 u32 index_limit();
-Handle handle_at(u32 index);
+
+// These take no lock and make no system call.
+inline bool is_attached() { return own_slot != kNoSlot; }
+inline bool is_open(Handle handle, Kind kind) {
+  const Slot slot = own_slot;
+  return slot != kNoSlot && exists(handle, kind) &&
+         entries().objects[index_of(handle)].holders.contains(slot);
+}
 
 // Drops the holds of a process that has ended.
 void bury(ProcessKey process);

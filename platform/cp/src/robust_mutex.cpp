@@ -1,10 +1,7 @@
 #include "robust_mutex.h"
 
-#include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "thread_control.h"
 
@@ -35,10 +32,7 @@ RobustMutex::RobustMutex() {
   pthread_mutexattr_destroy(&attributes);
 }
 
-bool RobustMutex::try_lock() {
-  const int result = pthread_mutex_trylock(&mutex_);
-  return result == 0 || (result == EOWNERDEAD && pthread_mutex_consistent(&mutex_) == 0);
-}
+bool RobustMutex::recover() { return pthread_mutex_consistent(&mutex_) == 0; }
 
 bool RobustMutex::lock(Deadline deadline) {
   if (try_lock()) return true;
@@ -49,20 +43,6 @@ bool RobustMutex::lock(Deadline deadline) {
     }
   }
   return false;
-}
-
-void RobustMutex::unlock() {
-  const bool awaited = (word().load(kRelaxed) & FUTEX_WAITERS) != 0;
-  pthread_mutex_unlock(&mutex_);
-  // That woke one waiter, which may be stopped before it takes its turn.
-  if (awaited) futex_wake_all(word());
-}
-
-u32 RobustMutex::owner() const { return word().load(kRelaxed) & FUTEX_TID_MASK; }
-
-// The layout of this word is the kernel's: the owner's id and two flags.
-std::atomic<u32>& RobustMutex::word() const {
-  return reinterpret_cast<std::atomic<u32>&>(mutex_.__data.__lock);
 }
 
 bool RobustMutex::sleep_while_owned(Deadline deadline) {

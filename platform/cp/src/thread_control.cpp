@@ -27,12 +27,6 @@ constexpr int kOrderSignal = SIGPWR;
 // A thread that has found no safe point by then is left to obey when it does.
 constexpr auto kPatience = 10s;
 
-struct Guard {
-  std::atomic<u32> depth;
-  std::atomic<bool> signalled;  // while the depth was not 0
-};
-[[gnu::tls_model("initial-exec")]] constinit thread_local Guard guard{};
-
 constinit std::atomic<u32> orders_given;    // suspended threads sleep on it
 constinit std::atomic<u32> critical_owner;  // a host id
 constinit std::atomic<u32> critical_depth;
@@ -58,7 +52,7 @@ void lift_critical_section() {
 
 void on_order_signal(int /*signal*/, siginfo_t* /*details*/, void* context) {
   const int saved_errno = errno;
-  if (stops_are_held_off()) guard.signalled = true;
+  if (stops_are_held_off()) stop_guard.signalled = true;
   if (stops_are_held_off() || !is_safe_point(*static_cast<ucontext_t*>(context))) {
     give_answer(kNotNow);
   } else {
@@ -115,19 +109,13 @@ void keep_stack_reachable() {
 
 }  // namespace
 
-void hold_off_stops() {
-  guard.depth.store(guard.depth.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
+[[gnu::tls_model("initial-exec")]] constinit thread_local StopGuard stop_guard{};
+
+void obey_late_orders() {
+  if (stop_guard.signalled.exchange(false)) obey_orders();
 }
 
-void allow_stops() {
-  const u32 depth = guard.depth.load(std::memory_order_relaxed) - 1;
-  guard.depth.store(depth, std::memory_order_release);
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (depth == 0 && guard.signalled && guard.signalled.exchange(false)) obey_orders();
-}
-
-bool stops_are_held_off() { return guard.depth != 0; }
+bool stops_are_held_off() { return stop_guard.depth != 0; }
 
 void obey_orders() {
   const u32 self = gettid();

@@ -4,15 +4,39 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <csignal>
 
 #include "thread_table.h"
 
 namespace cp {
 
-// Between these the calling thread is neither suspended nor ended. Calls nest.
-void hold_off_stops();
-void allow_stops();
+// How deep the calling thread holds off stops, and whether an order came meanwhile. Only the
+// thread and its own signal handler touch it, so compiler fences order it.
+struct StopGuard {
+  std::atomic<u32> depth;
+  std::atomic<bool> signalled;  // while the depth was not 0
+};
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local StopGuard stop_guard;
+
+// Obeys an order that came while stops were held off.
+void obey_late_orders();
+
+// Between these the calling thread is neither suspended nor ended. Calls nest. Inline, as every
+// mutex request makes both.
+inline void hold_off_stops() {
+  stop_guard.depth.store(stop_guard.depth.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+inline void allow_stops() {
+  const u32 depth = stop_guard.depth.load(std::memory_order_relaxed) - 1;
+  stop_guard.depth.store(depth, std::memory_order_release);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (depth == 0 && stop_guard.signalled) obey_late_orders();
+}
+
 bool stops_are_held_off();
 
 class [[nodiscard]] Unstoppable {

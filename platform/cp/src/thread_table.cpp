@@ -15,12 +15,12 @@ constexpr TID kMaxThreads = 4095;
 // Place 0 is shared by the threads that have none.
 constinit Thread places[kMaxThreads + 1];
 [[gnu::tls_model("initial-exec")]] constinit thread_local Thread* own_place = nullptr;
-[[gnu::tls_model("initial-exec")]] constinit thread_local u32 own_host_id = 0;
 
 void keep_only_forking_thread() {
   for (Thread& place : thread_places()) {
     if (place.host_id != 0) place.host_id = 0;
   }
+  entered_host_id = 0;
   own_place = nullptr;
 }
 
@@ -33,6 +33,8 @@ pthread_key_t make_end_hook() {
 
 }  // namespace
 
+[[gnu::tls_model("initial-exec")]] constinit thread_local u32 entered_host_id = 0;
+
 Thread& this_thread() {
   if (own_place == nullptr) {
     Thread* place = gettid() == getpid() ? &places[kFirstThread] : reserve_place();
@@ -43,11 +45,6 @@ Thread& this_thread() {
     }
   }
   return *own_place;
-}
-
-u32 this_host_id() {
-  this_thread();
-  return own_host_id;
 }
 
 Thread* this_thread_if_entered() { return own_place; }
@@ -85,19 +82,20 @@ void occupy(Thread& place) {
   static const pthread_key_t end_hook = make_end_hook();
   pthread_setspecific(end_hook, &place);
   own_place = &place;
-  place.host_id = own_host_id = gettid();
+  place.host_id = entered_host_id = gettid();
   futex_wake_all(place.host_id);
 }
 
 void stay_out_of_table() {
-  own_host_id = gettid();
   own_place = &places[0];
+  entered_host_id = gettid();
 }
 
 void leave_table() {
   abandon_mutexes();
   abandon_critical_section();
   if (own_place != nullptr && own_place != &places[0]) own_place->host_id = 0;
+  entered_host_id = 0;
   own_place = nullptr;
 }
 

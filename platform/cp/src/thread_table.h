@@ -19,8 +19,17 @@ struct Thread {
 
 // Enters the calling thread at its first call.
 Thread& this_thread();
-// Likewise, and costs no system call.
-u32 this_host_id();
+
+// The calling thread's host id while it is entered, else 0. Every mutex request reads it.
+[[gnu::tls_model("initial-exec")]] extern constinit thread_local u32 entered_host_id;
+
+// Enters the thread like this_thread, and costs no call once it is entered.
+inline u32 this_host_id() {
+  if (const u32 id = entered_host_id; id != 0) return id;
+  this_thread();
+  return entered_host_id;
+}
+
 // Null for a thread that has not been entered.
 Thread* this_thread_if_entered();
 

@@ -130,13 +130,19 @@ TEST(Arena, CallsFailWhenTheRootCannotBeUsed) {
 
 TEST(Processes, AForkedChildIsAnotherProcess) {
   HEV event = 0;
+  HMTX mutex = 0;
   ASSERT_EQ(DosCreateEventSem(nullptr, &event, false), NO_ERROR);
+  ASSERT_EQ(DosCreateMutexSem(nullptr, &mutex, true), NO_ERROR);
   const pid_t child = fork();
   if (child == 0) {
     EXPECT_EQ(DosPostEventSem(event), ERROR_INVALID_HANDLE);
     EXPECT_EQ(DosOpenEventSem(nullptr, &event), NO_ERROR);
     EXPECT_EQ(DosPostEventSem(event), NO_ERROR);
     EXPECT_EQ(DosCloseEventSem(event), NO_ERROR);
+    // Its thread is not the one that holds the mutex, though it took over that one's memory.
+    EXPECT_EQ(DosOpenMutexSem(mutex), NO_ERROR);
+    EXPECT_EQ(DosRequestMutexSem(mutex, 0), ERROR_TIMEOUT);
+    EXPECT_EQ(DosReleaseMutexSem(mutex), ERROR_NOT_OWNER);
     _exit(HasFailure() ? 1 : 0);
   }
   int status = -1;
