@@ -1,7 +1,6 @@
 #include "trace_settings.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -58,11 +57,21 @@ bool directory_exists_for(const std::string& file) {
 }
 
 // Made full now, the name stays that of one file when a process makes another directory current.
-// A full name that does not fit is not cut, as it would then be some other file's.
+// Only its directory is resolved: the last name stays as it is, since a link planted in its place
+// would otherwise be followed here. A full name that does not fit is not cut, as it would then be
+// some other file's.
 std::string full_name(const std::string& name, std::size_t room) {
+  const std::size_t separator = name.find_last_of("\\/:");
+  const std::string directory =
+      separator == std::string::npos ? "." : name.substr(0, separator + 1);
   char full[CCHMAXPATH] = "";
-  const APIRET rc = DosQueryPathInfo(name.c_str(), FIL_QUERYFULLNAME, full, sizeof full);
-  return rc == NO_ERROR && std::strlen(full) < room ? full : name;
+  if (DosQueryPathInfo(directory.c_str(), FIL_QUERYFULLNAME, full, sizeof full) != NO_ERROR) {
+    return name;
+  }
+  std::string result = full;
+  if (!result.ends_with('\\')) result += '\\';
+  result += name.substr(separator + 1);
+  return result.size() < room ? result : name;
 }
 
 void read_log_name(LogName& name, const char* key, const char* fallback) {

@@ -155,6 +155,18 @@ TEST_F(ErrorLog, AndTraceWriteOnlyToARegularFileOfTheirName) {
   }
 }
 
+TEST(PlantedLogs, AreNotFollowedWhenTheirNamesAreMadeFull) {
+  const std::string precious(70000, 'p');  // long enough for the error log to empty it
+  support::write_file("PRECIOUS", precious);
+  for (const char* log : {"KVXERROR.LOG", "KVXTRACE.LOG"}) {
+    std::filesystem::create_symlink("PRECIOUS", log);
+  }
+  EXPECT_EQ(init_tracing("ALL"), OSS_RC_INTERNAL_ERROR);  // the banner has no file to go to
+  ASSERT_OK(init_tracing(""));
+  EXPECT_EQ(log_plain(1234), OSS_RC_WRITE_ERROR);
+  EXPECT_TRUE(support::read_file("PRECIOUS") == precious);
+}
+
 PIECE(logs_without_attaching) { parent.send(log_plain(1234)); }
 
 TEST_F(ErrorLog, TakesEntriesOfAnyProcessWhileTheCycleRuns) {

@@ -35,6 +35,9 @@ constexpr const char* kSetUpMark = ".set-up";
 // The root holds the user's personal details, and the state that all its processes trust.
 constexpr mode_t kPrivateFolder = S_IRWXU;
 
+// Folders of the system, such as /tmp and /home, are trusted by every user.
+constexpr uid_t kSystemUser = 0;
+
 fs::path from_environment(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
@@ -47,17 +50,25 @@ fs::path chosen_folder() {
   return {};
 }
 
+bool is_own_folder(const fs::path& folder) {
+  struct stat status {};
+  return stat(folder.c_str(), &status) == 0 && is_own(folder, status.st_uid);
+}
+
+// A folder of another user's could be swapped by that user, and with it what is made in it.
+bool may_make_in(const fs::path& parent) {
+  struct stat status {};
+  return stat(parent.c_str(), &status) == 0 &&
+         (status.st_uid == kSystemUser || is_own(parent, status.st_uid));
+}
+
 // With the folders on the way that are missing too. Those that exist keep their modes.
 void make_private_folder(const fs::path& folder) {
   std::error_code error;
   if (folder.empty() || fs::exists(fs::symlink_status(folder, error))) return;
-  make_private_folder(folder.parent_path());
-  mkdir(folder.c_str(), kPrivateFolder);
-}
-
-bool is_own_folder(const fs::path& folder) {
-  struct stat status {};
-  return stat(folder.c_str(), &status) == 0 && is_own(folder, status.st_uid);
+  const fs::path parent = folder.parent_path();
+  make_private_folder(parent);
+  if (may_make_in(parent.empty() ? "." : parent)) mkdir(folder.c_str(), kPrivateFolder);
 }
 
 bool has_config_sys(const fs::path& drive) {

@@ -112,6 +112,17 @@ TEST(Root, OfAnotherUserIsNeitherUsedNorTouched) {
   }
 }
 
+// Another user could swap a folder of theirs, and with it the root made in it.
+TEST(Root, IsNotMadeInAFolderOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  constexpr uid_t kOtherUser = 65534;
+  const fs::path home = support::root() / "users/home";
+  fs::create_directories(home);
+  ASSERT_EQ(chown(home.c_str(), kOtherUser, kOtherUser), 0);
+  EXPECT_FALSE(root_found_by({"HOME", home, home / ".local/share/orvanel"}));
+  EXPECT_TRUE(fs::is_empty(home));
+}
+
 TEST(Root, ThatIsMadeIsPrivateButAFolderThatIsThereKeepsItsMode) {
   const fs::path base = support::root() / "users";
   fs::create_directories(base / "home");
