@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <utility>
 
 std::string little_endian(u32 value, int width) {
   std::string bytes;
@@ -145,8 +146,8 @@ std::vector<std::string> files_before_each_write(const support::Piece& piece, u6
   writer.send(change);
 
   std::vector<std::string> files;
-  for (int signal = 0;; signal = 0) {
-    ptrace(PTRACE_SYSCALL, pid, 0, signal);
+  for (int signal = 0;;) {
+    ptrace(PTRACE_SYSCALL, pid, 0, std::exchange(signal, 0));
     if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) {
       ADD_FAILURE() << "the writer ended by itself";
       return files;

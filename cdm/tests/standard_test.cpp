@@ -5,7 +5,8 @@ namespace {
 // Tells whose it is in every piece of it, so that a value read under another record's name shows.
 std::string value_of(const std::string& key, const std::string& subkey, std::size_t length = 40) {
   std::string value;
-  while (value.size() < length) value += key + '/' + subkey + ';';
+  const std::string piece = key + '/' + subkey + ';';
+  while (value.size() < length) value += piece;
   return value.substr(0, length);
 }
 
