@@ -48,6 +48,13 @@ void kill_server() {
   cp::wait_for_process_end(key, SEM_INDEFINITE_WAIT);
 }
 
+// ThreadSanitizer runs a thread of its own in every process.
+#if defined(__SANITIZE_THREAD__)
+constexpr std::ptrdiff_t kSanitizerThreads = 1;
+#else
+constexpr std::ptrdiff_t kSanitizerThreads = 0;
+#endif
+
 // Stopped while it holds a lock of the layer's tables, the server would hold up the whole root. So
 // it is stopped only while it waits for requests, when a second thread of its watches a client.
 void suspend_server() {
@@ -59,7 +66,7 @@ void suspend_server() {
   ASSERT_TRUE(support::eventually([&] {
     u32 waiting = 0;
     return DosQueryQueue(requests, &waiting) == NO_ERROR && waiting == 0 &&
-           std::distance(std::filesystem::directory_iterator(threads), {}) == 2;
+           std::distance(std::filesystem::directory_iterator(threads), {}) == 2 + kSanitizerThreads;
   }));
   kill(server, SIGSTOP);
   ASSERT_TRUE(support::eventually([=] {
