@@ -40,54 +40,76 @@ T* map_shared(const char* name) {
 
 // ---- An uncontended lock.
 
-// Both sides run the same plain loop of pairs on the same clock, and the best round counts: what a
-// caller pays for one pair when nothing else takes the processor.
+// Both sides run the same plain loop of pairs on the same clock, in alternate rounds, so that both
+// meet the processor in the same state (a virtual one may run at half speed for a while). Each
+// side's best round counts: what a caller pays for one pair when nothing else takes the processor.
 constexpr int kPairsInRound = 300'000;
 constexpr int kRounds = 7;
 
+using Nanoseconds = std::chrono::duration<double, std::nano>;
+
 template <typename Pair>
-void time_pairs(benchmark::State& state, Pair pair) {
-  using Clock = std::chrono::steady_clock;
+Nanoseconds time_round(Pair pair) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int pair_at = 0; pair_at < kPairsInRound; ++pair_at) pair();
+  return Nanoseconds(std::chrono::steady_clock::now() - start) / kPairsInRound;
+}
+
+// An OSS lock, and its peer with the same promise: the owner may take the lock again, a lock that a
+// dead owner leaves is taken over, and every result is checked.
+class LockAndPeer {
+ public:
+  LockAndPeer() : mutex_(map_shared<pthread_mutex_t>("mutex")) {
+    must(oss_init());
+    must(oss_create_lock(&handle_, 0));
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
+    pthread_mutex_init(mutex_, &attributes);
+  }
+
+  Nanoseconds time_lock() const {
+    return time_round([handle = handle_] {
+      must(oss_request_lock(handle, OSS_WAIT_FOREVER));
+      must(oss_release_lock(handle));
+    });
+  }
+
+  Nanoseconds time_peer() const {
+    return time_round([mutex = mutex_] {
+      const int locked = pthread_mutex_lock(mutex);
+      if (locked == EOWNERDEAD) pthread_mutex_consistent(mutex);
+      if ((locked != 0 && locked != EOWNERDEAD) || pthread_mutex_unlock(mutex) != 0) {
+        throw std::runtime_error("robust mutex");
+      }
+    });
+  }
+
+ private:
+  u32 handle_ = 0;
+  pthread_mutex_t* mutex_;
+};
+
+// Both sides are timed for each figure; `ours` says which one it reports.
+void time_lock_beside_peer(benchmark::State& state, bool ours) {
+  static const LockAndPeer both;
   for ([[maybe_unused]] auto _ : state) {
-    std::chrono::duration<double, std::nano> best = Clock::duration::max();
+    Nanoseconds lock = Nanoseconds::max();
+    Nanoseconds peer = Nanoseconds::max();
     for (int round = 0; round < kRounds; ++round) {
-      const Clock::time_point start = Clock::now();
-      for (int pair_at = 0; pair_at < kPairsInRound; ++pair_at) pair();
-      best = std::min(best, decltype(best)(Clock::now() - start) / kPairsInRound);
+      lock = std::min(lock, both.time_lock());
+      peer = std::min(peer, both.time_peer());
     }
-    state.counters["ns"] = best.count();
+    state.counters["ns"] = (ours ? lock : peer).count();
   }
 }
 
-void lock(benchmark::State& state) {
-  u32 handle = 0;
-  must(oss_init());
-  must(oss_create_lock(&handle, 0));
-  time_pairs(state, [handle] {
-    must(oss_request_lock(handle, OSS_WAIT_FOREVER));
-    must(oss_release_lock(handle));
-  });
-}
+void lock(benchmark::State& state) { time_lock_beside_peer(state, true); }
 BENCHMARK(lock)->Iterations(1);
 
-// The same promise: the owner may take the lock again, a lock that a dead owner leaves is taken
-// over, and every result is checked.
-void robust_mutex(benchmark::State& state) {
-  auto* const mutex = map_shared<pthread_mutex_t>("mutex");
-  pthread_mutexattr_t attributes;
-  pthread_mutexattr_init(&attributes);
-  pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
-  pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
-  pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE);
-  pthread_mutex_init(mutex, &attributes);
-  time_pairs(state, [mutex] {
-    const int locked = pthread_mutex_lock(mutex);
-    if (locked == EOWNERDEAD) pthread_mutex_consistent(mutex);
-    if ((locked != 0 && locked != EOWNERDEAD) || pthread_mutex_unlock(mutex) != 0) {
-      throw std::runtime_error("robust mutex");
-    }
-  });
-}
+void robust_mutex(benchmark::State& state) { time_lock_beside_peer(state, false); }
 BENCHMARK(robust_mutex)->Iterations(1);
 
 // ---- Round trips. A link is two ends, of which a partner process holds one and echoes.
