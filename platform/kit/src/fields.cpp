@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QValidator>
 
+#include "focus_frame.h"
 #include "host/display.h"
 #include "native.h"
 
@@ -53,9 +54,9 @@ class EntryField : public QLineEdit, public Field {
   };
 };
 
-class MultiLineField : public QPlainTextEdit, public Field {
+class MultiLineField : public FocusFrame<QPlainTextEdit>, public Field {
  public:
-  explicit MultiLineField(QWidget& dialog) : QPlainTextEdit(&dialog) {
+  explicit MultiLineField(QWidget& dialog) : FocusFrame(&dialog) {
     setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, [this] { check_change(); });
   }

@@ -4,15 +4,16 @@
 #include <QListWidget>
 #include <QSignalBlocker>
 
+#include "focus_frame.h"
 #include "host/display.h"
 #include "native.h"
 
 namespace kit {
 namespace {
 
-class List : public QListWidget {
+class List : public FocusFrame<QListWidget> {
  public:
-  List(host::Dialog& dialog, u32 style) : QListWidget(&dialog), dialog_(dialog) {
+  List(host::Dialog& dialog, u32 style) : FocusFrame(&dialog), dialog_(dialog) {
     if ((style & LS_MULTIPLESEL) != 0) setSelectionMode(MultiSelection);
     if ((style & LS_HORZSCROLL) == 0) setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(this, &QListWidget::itemSelectionChanged, &dialog, [this] { notify(LN_SELECT); });

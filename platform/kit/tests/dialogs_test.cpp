@@ -43,6 +43,23 @@ TEST_F(Dialogs, TabVisitsTheTabStopsAndArrowsReachTheRestOfTheirGroup) {
   EXPECT_EQ(form.Result(), 0);
 }
 
+// The default button among them looks default with the focus and without it, so only a mark of
+// the focus tells the two apart.
+TEST_F(Dialogs, EveryKindOfControlShowsThatItHasTheFocus) {
+  Form form(main_, kForm);
+  const User user{[&] {
+    const auto picture = [](u32 id) { return control(id).grab().toImage(); };
+    for (const u32 id : {kOk, kStop, kName, kNotes, kList, kChoices}) {
+      Control(form, kBar).SetFocus();
+      const QImage without = picture(id);
+      Control(form, id).SetFocus();
+      EXPECT_NE(picture(id), without) << "control " << id;
+    }
+    form.EndDlg(0);
+  }};
+  form.Show();
+}
+
 TEST_F(Dialogs, EnterAndMnemonicsPressButtonsWhereverTheFocusIs) {
   Form form(main_, kForm);
   PushButton ok(form, kOk);

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionButton>
 #include <QWindow>
 #include <algorithm>
 #include <utility>
@@ -15,6 +17,8 @@ namespace host {
 namespace {
 
 Dialog* innermost = nullptr;  // of those whose loops run
+
+constexpr int kFocusInset = 1;  // pels between a button's contents and its focus frame
 
 HWND choose_owner(HWND asked) {
   if (Frame::find(asked) != nullptr) return asked;
@@ -72,6 +76,17 @@ void Button::set_label(std::string_view text) {
 
 bool Button::has_mnemonic(int key) const {
   return !mnemonic_.isEmpty() && mnemonic_[0].key() == key;
+}
+
+void Button::paintEvent(QPaintEvent* event) {
+  QPushButton::paintEvent(event);
+  if (!hasFocus()) return;
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  const QRect label = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+  QPainter painter(this);
+  painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+  painter.drawRect(label.adjusted(kFocusInset, kFocusInset, -kFocusInset - 1, -kFocusInset - 1));
 }
 
 void Button::set_preferred(bool preferred) {

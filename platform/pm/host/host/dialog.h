@@ -14,7 +14,9 @@ namespace host {
 // A text in which ~ marks the mnemonic, in the form that Qt's buttons and labels take.
 QString with_mnemonic(std::string_view text);
 
-// A push button that sends its frame WM_COMMAND. Its mnemonic is left to the frame.
+// A push button that sends its frame WM_COMMAND. Its mnemonic is left to the frame. While it has
+// the focus a dotted frame lies around its text, so that a focused button never looks merely
+// default.
 class Button : public QPushButton {
  public:
   Button(Frame& frame, u32 id);
@@ -25,6 +27,9 @@ class Button : public QPushButton {
   // The preferred button is the default one while no button of a dialog has the focus.
   void set_preferred(bool preferred);
   bool preferred() const { return preferred_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   bool preferred_ = false;
