@@ -17,6 +17,27 @@ constexpr Tracer kTrace("intgt.obj");
 constexpr u32 kFieldLimit = 256;
 constexpr std::string_view kPathListSeparator = ";";
 constexpr i64 kKilobyte = 1024;
+constexpr std::size_t kDriveLength = 2;  // C:
+
+// After the drive, a path that does not begin at the root would depend on that drive's current
+// directory. A drive alone stands for its root.
+bool starts_at_root(const std::string& typed) {
+  const u16 third = co_get_nth_char(typed.c_str(), 2);
+  return third == 0 || third >> 8 == '\\';
+}
+
+// The directory itself or a level above it is a file, in whose place no directory can be made.
+bool lies_on_a_file(std::string directory) {
+  for (; directory.size() > kDriveLength;
+       directory = without_final_backslash(directory_of(directory))) {
+    FILESTATUS3 status{};
+    if (DosQueryPathInfo(directory.c_str(), &status) == NO_ERROR &&
+        (status.attrFile & FILE_DIRECTORY) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
 
 bool is_current_directory(const std::string& directory) {
   char current[3 + CCHMAXPATH];
@@ -56,13 +77,14 @@ bool TGT::name_is_usable() {
     return false;
   }
   // A ';' would split the directory in two on the LIBPATH.
-  if (co_get_nth_char(typed.c_str(), 1) >> 8 != ':' || text::contains(typed, kPathListSeparator)) {
+  if (co_get_nth_char(typed.c_str(), 1) >> 8 != ':' || !starts_at_root(typed) ||
+      text::contains(typed, kPathListSeparator)) {
     refuse_name(MSG_TARGET_INVALID);
     return false;
   }
   glb_target_dir = without_final_backslash(typed.substr(0, kMaxPath));
   // No database has a longer name than this one.
-  if (kLocalDatabase.path().size() > kMaxPath) {
+  if (kLocalDatabase.path().size() > kMaxPath || lies_on_a_file(glb_target_dir)) {
     refuse_name(MSG_TARGET_INVALID);
     return false;
   }
