@@ -22,6 +22,9 @@ TEST_F(Dialogs, TheTargetIsCheckedUntilItIsUsable) {
   const std::pair<std::string, u32> refused[] = {
       {"", 2010},
       {"ORV", 2011},
+      {"C:ORV", 2011},
+      {"C:\\CONFIG.SYS", 2011},
+      {"C:\\CONFIG.SYS\\ORV\\", 2011},
       {"C:\\" + std::string(236, 'X'), 2011},
       {"C:\\A;B", 2011},
       {"a:\\", 2097},
@@ -37,6 +40,8 @@ TEST_F(Dialogs, TheTargetIsCheckedUntilItIsUsable) {
   EXPECT_EQ(installer.wait(), 0);
   EXPECT_TRUE(fs::is_directory("My Programs/Orv/WORK"));
   EXPECT_TRUE(fs::is_directory("My Programs/Orv/FILES"));
+  EXPECT_FALSE(fs::exists("ORV"));
+  EXPECT_FALSE(fs::exists("SOURCE/ORV"));
 }
 
 // It would name two directories on the LIBPATH, neither of them the target.
@@ -94,6 +99,26 @@ TEST_F(Dialogs, TabPassesOverTheButtonsWithoutATabStop) {
   dialog("Personal Configuration").press("Tab Tab Tab Tab Tab Tab").type("Ada").answer("Return");
   installer.box(2082).answer("Return");
   EXPECT_EQ(installer.wait(), 0);
+}
+
+// The buttons without a tab stop are reached by the arrows from the first of their group.
+TEST_F(Dialogs, ArrowKeysReachStopInstallAndHelp) {
+  Installer installer = start({"QUERY_SOURCE_DEST C:\\ORV 1", "PERSONAL"});
+  installer.install();
+  dialog("Target Directory").press("Tab Right Return");
+  installer.box(2075).answer("alt+n");
+  dialog("Target Directory").press("Right Return");
+  Window("Install Help").answer("Escape");
+  dialog("Target Directory").press("Left Left").answer("Return");
+
+  // Its Stop Install has no mnemonic.
+  dialog("Personal Configuration").press("shift+Tab Right Return");
+  installer.box(2075).answer("alt+n");
+  dialog("Personal Configuration").press("Right Return");
+  Window("Install Help").answer("Escape");
+  dialog("Personal Configuration").press("Left Return");
+  installer.box(2075).answer("alt+y");
+  EXPECT_EQ(installer.wait(), 1);
 }
 
 TEST_F(Dialogs, OneTabletAndAPortOfThisMachineAreChosenByMouse) {
