@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "base/text.h"
 #include "comparison.h"
 #include "support/display.h"
 #include "support/sandbox.h"
@@ -83,26 +84,37 @@ class Arrivals {
   std::thread reader_;
 };
 
-// The time between the copies of two marks, one before the files and one after them.
+// Both sides are timed between the arrivals of two marks, one copied before the files and one after
+// them, so that neither figure holds a process start.
+constexpr char kFirstMark[] = "KVXINST.HLP";
+constexpr char kLastMark[] = "KVXLSM.HLP";
+
 Milliseconds copy_with_installer() {
-  driver::write_source(".",
-                       {"COPY $SOURCE\\KVXINST.HLP C:\\TO\\ 1", "COPY C:\\FROM\\*.* C:\\TO\\ 1",
-                        "COPY $SOURCE\\KVXLSM.HLP C:\\TO\\ 1"});
+  driver::write_source(".", {text::format("COPY $SOURCE\\%s C:\\TO\\ 1", kFirstMark),
+                             "COPY C:\\FROM\\*.* C:\\TO\\ 1",
+                             text::format("COPY $SOURCE\\%s C:\\TO\\ 1", kLastMark)});
   fs::create_directory("TO");
   Arrivals arrivals("TO");
   support::Process installer({installer_file()});
   driver::main_window().press("alt+i");
-  const Clock::time_point last = arrivals.arrival("KVXLSM.HLP");
+  const Clock::time_point last = arrivals.arrival(kLastMark);
   driver::Window("Orvanel/2 Installation", driver::Window::kOwned).answer("Return");
   installer.wait();
-  return last - arrivals.arrival("KVXINST.HLP");
+  return last - arrivals.arrival(kFirstMark);
 }
 
-// COPY keeps each file's time, so the peer does too.
+// cp copies its sources in the order given. COPY keeps each file's time, so cp does too.
 Milliseconds copy_with_cp() {
-  const Clock::time_point start = Clock::now();
-  support::run({"cp", "-r", "--preserve=timestamps", "FROM", "TO"});
-  return Clock::now() - start;
+  driver::write_source(".", {});
+  std::vector<std::string> command = {"cp", "--preserve=timestamps", kFirstMark};
+  for (const fs::directory_entry& file : fs::directory_iterator("FROM")) {
+    command.push_back(file.path().string());
+  }
+  command.insert(command.end(), {kLastMark, "TO"});
+  fs::create_directory("TO");
+  Arrivals arrivals("TO");
+  support::run(command);
+  return arrivals.arrival(kLastMark) - arrivals.arrival(kFirstMark);
 }
 
 void copy(benchmark::State& state, Milliseconds (*copy_all)(), std::size_t file_size) {
