@@ -20,10 +20,10 @@ constexpr i64 kKilobyte = 1024;
 constexpr std::size_t kDriveLength = 2;  // C:
 
 // After the drive, a path that does not begin at the root would depend on that drive's current
-// directory. A drive alone stands for its root.
+// directory. A drive alone stands for its root; the system takes either slash for a separator.
 bool starts_at_root(const std::string& typed) {
   const u16 third = co_get_nth_char(typed.c_str(), 2);
-  return third == 0 || third >> 8 == '\\';
+  return third == 0 || third >> 8 == '\\' || third >> 8 == '/';
 }
 
 // The directory itself or a level above it is a file, in whose place no directory can be made.
