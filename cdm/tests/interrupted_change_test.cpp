@@ -21,6 +21,15 @@ std::vector<Record> records_of(int keys, const std::vector<std::string>& subkeys
   return records;
 }
 
+const std::vector<std::string> kThreeSubkeys = {"s00", "s01", "s02"};
+
+// With its subkey s, a key of 64 subkeys.
+std::vector<std::string> many_subkeys() {
+  std::vector<std::string> subkeys;
+  for (int number = 0; number < 63; ++number) subkeys.push_back(text::format("m%02d", number));
+  return subkeys;
+}
+
 CDM_RC compact(const User&) {
   if (dsm_open(kDb, kFile, 0) != CDM_OK) return CDM_FAILED;
   const CDM_RC rc = dsm_compact(kDb);
@@ -53,6 +62,32 @@ const struct Case {
      [](const User& user) { return user.remove("k0013"); },
      {"k0004", ""},
      {"k0004", "k0013"}},
+    {"deletion of a subkey",
+     records_of(20, kThreeSubkeys),
+     100,
+     {},
+     [](const User& user) { return user.remove("k0005", "s01"); },
+     {"k0005", "s02"},
+     {"k0005"}},
+    {"deletion of a key before the last",
+     [] {
+       std::vector<Record> records = records_of(10, {"s"});
+       for (const std::string& subkey : many_subkeys()) records.push_back({"k0003", subkey});
+       return records;
+     }(),
+     100,
+     {},
+     [](const User& user) { return user.remove("k0003"); },
+     {"k0009", ""},
+     {"k0003", "k0009"}},
+    {"new key",
+     records_of(20, kThreeSubkeys),
+     100,
+     {},
+     [](const User& user) { return user.write("k0005a", "s", value_of("k0005a", "s", 100)); },
+     {"k0006", ""},
+     {"k0005a", "k0006", "k0019"},
+     {{"k0005a", "s"}}},
 };
 
 PIECE(interrupted_change) {
