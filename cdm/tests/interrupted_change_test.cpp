@@ -21,14 +21,16 @@ std::vector<Record> records_of(int keys, const std::vector<std::string>& subkeys
   return records;
 }
 
-const std::vector<std::string> kThreeSubkeys = {"s00", "s01", "s02"};
+const std::vector<Record> kThreeSubkeys = records_of(20, {"s00", "s01", "s02"});
 
-// With its subkey s, a key of 64 subkeys.
-std::vector<std::string> many_subkeys() {
-  std::vector<std::string> subkeys;
-  for (int number = 0; number < 63; ++number) subkeys.push_back(text::format("m%02d", number));
-  return subkeys;
-}
+// Ten keys, of which k0003 has 64 subkeys.
+const std::vector<Record> kOneFull = [] {
+  std::vector<Record> records = records_of(10, {"s"});
+  for (int number = 1; number < 64; ++number) {
+    records.push_back({"k0003", text::format("m%02d", number)});
+  }
+  return records;
+}();
 
 CDM_RC compact(const User&) {
   if (dsm_open(kDb, kFile, 0) != CDM_OK) return CDM_FAILED;
@@ -37,14 +39,21 @@ CDM_RC compact(const User&) {
   return rc;
 }
 
+CDM_RC delete_subkey(const User& user) { return user.remove("k0005", "s01"); }
+CDM_RC delete_full_key(const User& user) { return user.remove("k0003"); }
+
+// After the kill, the victim is deleted: a change that frees the blocks which its entries name.
+// When it grows, it is first given a longer value or, without a subkey, a new subkey t, which frees
+// the old block of the value or of the table.
 const struct Case {
   const char* name;
   std::vector<Record> records;  // written with values that name them
   std::size_t length;
   std::vector<std::string> deleted_before;
   std::function<CDM_RC(const User&)> change;
-  Record victim;                    // deleted after the kill; without a subkey the whole key
-  std::vector<std::string> may_go;  // keys that the change or the deletion may take away
+  Record victim;
+  bool grows;
+  std::vector<std::string> may_go;  // keys that the change may take away
   std::vector<Record> made;
 } kCases[] = {
     {"compaction of every other key",
@@ -54,39 +63,56 @@ const struct Case {
       "k0021", "k0023", "k0025", "k0027", "k0029"},
      compact,
      {"k0002", ""},
-     {"k0002"}},
+     false,
+     {}},
     {"deletion that compacts the tail",
      records_of(20, {"s"}),
      2000,
      {"k0001", "k0003", "k0005", "k0007", "k0009", "k0011"},
      [](const User& user) { return user.remove("k0013"); },
      {"k0004", ""},
-     {"k0004", "k0013"}},
+     false,
+     {"k0013"}},
     {"deletion of a subkey",
-     records_of(20, kThreeSubkeys),
+     kThreeSubkeys,
      100,
      {},
-     [](const User& user) { return user.remove("k0005", "s01"); },
+     delete_subkey,
      {"k0005", "s02"},
+     false,
+     {"k0005"}},
+    {"deletion of a subkey, then a longer value",
+     kThreeSubkeys,
+     100,
+     {},
+     delete_subkey,
+     {"k0005", "s02"},
+     true,
      {"k0005"}},
     {"deletion of a key before the last",
-     [] {
-       std::vector<Record> records = records_of(10, {"s"});
-       for (const std::string& subkey : many_subkeys()) records.push_back({"k0003", subkey});
-       return records;
-     }(),
+     kOneFull,
      100,
      {},
-     [](const User& user) { return user.remove("k0003"); },
+     delete_full_key,
      {"k0009", ""},
-     {"k0003", "k0009"}},
+     false,
+     {"k0003"}},
+    {"deletion of a key before the last, then a new subkey",
+     kOneFull,
+     100,
+     {},
+     delete_full_key,
+     {"k0009", ""},
+     true,
+     {"k0003"}},
     {"new key",
-     records_of(20, kThreeSubkeys),
+     kThreeSubkeys,
      100,
      {},
      [](const User& user) { return user.write("k0005a", "s", value_of("k0005a", "s", 100)); },
      {"k0006", ""},
-     {"k0005a", "k0006", "k0019"},
+     false,
+     {"k0005a", "k0019"},
      {{"k0005a", "s"}}},
 };
 
@@ -121,50 +147,51 @@ class InterruptedChange : public testing::TestWithParam<u64>, public User {
     if (probe(key ? CDM_KEYS : CDM_SUBKEYS, table) != CDM_OK) return 0;
     return std::ranges::count(names(table), key ? victim.key : victim.subkey);
   }
+
+  CDM_RC write_named(const Record& record, std::size_t length) const {
+    return write(record.key, record.subkey, value_of(record.key, record.subkey, length));
+  }
 };
 
 TEST_P(InterruptedChange, LeavesNoRecordWithAnotherRecordsValue) {
+  const Case& test = kCases[GetParam()];
+  for (const Record& record : test.records) write_named(record, test.length);
+  for (const std::string& key : test.deleted_before) remove(key);
+  std::vector<Record> records;
+  std::ranges::copy_if(test.records, std::back_inserter(records), [&](const Record& record) {
+    return std::ranges::count(test.deleted_before, record.key) == 0;
+  });
+  const Record& victim = test.victim;
+  const Record grown = victim.subkey.empty() ? Record{victim.key, "t"} : victim;
   const std::vector<Record> later = {{"new0", "s"}, {"new1", "s"}, {"new2", "s"}, {"new3", "s"}};
-  {
-    const Case& test = kCases[GetParam()];
-    SCOPED_TRACE(test.name);
-    std::filesystem::remove(kFile);
-    for (const Record& record : test.records) {
-      write(record.key, record.subkey, value_of(record.key, record.subkey, test.length));
-    }
-    for (const std::string& key : test.deleted_before) remove(key);
-    std::vector<Record> records;
-    std::ranges::copy_if(test.records, std::back_inserter(records), [&](const Record& record) {
-      return std::ranges::count(test.deleted_before, record.key) == 0;
-    });
 
-    std::vector<std::string> files = files_before_each_write(interrupted_change, GetParam());
-    files.push_back(read_file(kFile));
-    for (std::size_t n = 0; n < files.size(); ++n) {
-      SCOPED_TRACE(text::format("killed before write %zu of %zu", n + 1, files.size() - 1));
-      write_file(kFile, files[n]);
-      for (const Record& record : records) expect_own_value(test.may_go, record);
+  std::vector<std::string> files = files_before_each_write(interrupted_change, GetParam());
+  files.push_back(read_file(kFile));
+  for (std::size_t n = 0; n < files.size(); ++n) {
+    SCOPED_TRACE(text::format("killed before write %zu of %zu", n + 1, files.size() - 1));
+    write_file(kFile, files[n]);
+    for (const Record& record : records) expect_own_value(test.may_go, record);
 
-      const bool twin = listings(test.victim) > 1;
-      const CDM_RC rc = test.victim.subkey.empty()
-                            ? remove(test.victim.key)
-                            : remove(test.victim.key, test.victim.subkey.c_str());
-      if (twin) {
-        EXPECT_EQ(rc, CDM_OK) << "the name listed twice is taken out with its record";
-        EXPECT_EQ(listings(test.victim), 0);
-      }
-      std::vector<std::string> may_go = test.may_go;  // and what could not be written
-      for (const Record& record : later) {
-        if (write(record.key, record.subkey, value_of(record.key, record.subkey, 100)) != CDM_OK) {
-          may_go.push_back(record.key);
-        }
-      }
-      write(records[0].key, records[0].subkey, value_of(records[0].key, records[0].subkey, 300));
-      for (const auto* list : {&std::as_const(records), &test.made, &later}) {
-        for (const Record& record : *list) expect_own_value(may_go, record);
-      }
-      if (HasFailure()) return;
+    const bool twin = listings(victim) > 1;
+    const CDM_RC grew = test.grows ? write_named(grown, 300) : CDM_OK;
+    const CDM_RC rc =
+        victim.subkey.empty() ? remove(victim.key) : remove(victim.key, victim.subkey.c_str());
+    const long left = listings(victim);
+    std::vector<std::string> may_go = test.may_go;  // and what is deleted or could not be written
+    may_go.push_back(victim.key);
+    for (const Record& record : later) {
+      if (write_named(record, 100) != CDM_OK) may_go.push_back(record.key);
     }
+    write_named(records[0], 300);
+    for (const auto* list : {&std::as_const(records), &test.made, &later}) {
+      for (const Record& record : *list) expect_own_value(may_go, record);
+    }
+    if (twin) {
+      EXPECT_EQ(grew, CDM_OK);
+      EXPECT_EQ(rc, CDM_OK) << "the name listed twice is taken out first";
+      EXPECT_EQ(left, 0);
+    }
+    if (HasFailure()) return;
   }
 }
 
