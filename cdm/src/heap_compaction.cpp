@@ -85,13 +85,7 @@ void HeapFile::slide(const BlockList& list, std::size_t first, std::size_t last)
 
     const u16 later = list.blocks[at + 1];
     const hf_entry old = index_[later];
-    // A block that would overwrite itself goes through the room behind the data area first, which
-    // nobody names. In a file that cannot grow so far it moves at once, and a writer that dies in
-    // the move may leave it with its own bytes shifted, though never with those of another.
-    const u32 beyond = header_.data_end();
-    if (old.used > slack && u64{beyond} + old.used < HF_NO_OFFSET) {
-      place(later, {beyond, old.used, old.used});
-    }
+    if (old.used > slack) park(later);
     place(later, {target, old.alloc + slack, old.used});
   }
   const u16 end = list.blocks.back();
@@ -99,6 +93,23 @@ void HeapFile::slide(const BlockList& list, std::size_t first, std::size_t last)
   cut_slack_if_last(end);
   if (bytes_of(index_[end]) != bytes_of(uncut)) write_entry(end);
   write_header();
+}
+
+// A block that would overwrite itself goes through the room behind the data area first, which
+// nobody names. Where the file cannot grow so far, because offsets do not reach or the disk is
+// full, it moves at once: then a writer that dies in the move may leave it with its own bytes
+// shifted, though never with those of another.
+void HeapFile::park(u16 bn) {
+  const u32 beyond = header_.data_end();
+  const u32 used = index_[bn].used;
+  if (u64{beyond} + used >= HF_NO_OFFSET) return;
+  try {
+    file_.move(index_[bn].offset, beyond, used);
+  } catch (const Failure&) {
+    return;  // the file is cut back to the data area when the change ends
+  }
+  index_[bn] = {beyond, used, used};
+  write_entry(bn);
 }
 
 // Moves a block's content to where its new entry says, then writes the entry.
