@@ -186,7 +186,7 @@ void StandardDatabase::create() {
 
 void StandardDatabase::write(const NewValue& wanted) {
   Table root = root_table();
-  Place key = std_find_entry(root, wanted.key);
+  const Place key = std_find_entry(root, wanted.key);
   if (!key.found) return add_key(root, key.index, wanted);
 
   Table subkeys = subkey_table(key);
