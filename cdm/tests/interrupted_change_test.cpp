@@ -167,6 +167,7 @@ TEST_P(InterruptedChange, LeavesNoRecordWithAnotherRecordsValue) {
 
   std::vector<std::string> files = files_before_each_write(interrupted_change, GetParam());
   files.push_back(read_file(kFile));
+  heap_blocks(files.back());  // a change that runs to its end leaves the blocks tiling the file
   for (std::size_t n = 0; n < files.size(); ++n) {
     SCOPED_TRACE(text::format("killed before write %zu of %zu", n + 1, files.size() - 1));
     write_file(kFile, files[n]);
