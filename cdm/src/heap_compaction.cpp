@@ -69,18 +69,54 @@ std::optional<HeapFile::BlockList> HeapFile::list_blocks() {
 
 // Passes the slack from block to block through a run of the list, to the run's last block. That of
 // the file's last block is cut off.
+//
+// A writer may die between any two writes. So each entry is written as soon as its block has
+// moved, and no bytes are overwritten while an entry that is on the disk names them: an entry names
+// its own content or, once it is written, the content's new place, never what has since replaced
+// it.
 void HeapFile::slide(const BlockList& list, std::size_t first, std::size_t last) {
   for (std::size_t at = first; at < last; ++at) {
-    hf_entry& earlier = index_[list.blocks[at]];
-    hf_entry& later = index_[list.blocks[at + 1]];
-    if (earlier.slack() == 0) continue;
-    file_.move(later.offset, earlier.content_end(), later.used);
-    later.offset = earlier.content_end();
-    later.alloc += earlier.slack();
-    earlier.alloc = earlier.used;
+    const u16 earlier = list.blocks[at];
+    const u32 slack = index_[earlier].slack();
+    if (slack == 0) continue;
+    const u32 target = index_[earlier].content_end();
+    index_[earlier].alloc = index_[earlier].used;
+    write_entry(earlier);  // its slack is now named by nobody
+
+    const u16 later = list.blocks[at + 1];
+    const hf_entry old = index_[later];
+    if (old.used > slack) park(later);
+    place(later, {target, old.alloc + slack, old.used});
   }
-  cut_slack_if_last(list.blocks.back());
-  write_index();
+  const u16 end = list.blocks.back();
+  const hf_entry uncut = index_[end];
+  cut_slack_if_last(end);
+  if (bytes_of(index_[end]) != bytes_of(uncut)) write_entry(end);
+  write_header();
+}
+
+// A block that would overwrite itself goes through the room behind the data area first, which
+// nobody names. Where the file cannot grow so far, because offsets do not reach or the disk is
+// full, it moves at once: then a writer that dies in the move may leave it with its own bytes
+// shifted, though never with those of another.
+void HeapFile::park(u16 bn) {
+  const u32 beyond = header_.data_end();
+  const u32 used = index_[bn].used;
+  if (u64{beyond} + used >= HF_NO_OFFSET) return;
+  try {
+    file_.move(index_[bn].offset, beyond, used);
+  } catch (const Failure&) {
+    return;  // the file is cut back to the data area when the change ends
+  }
+  index_[bn] = {beyond, used, used};
+  write_entry(bn);
+}
+
+// Moves a block's content to where its new entry says, then writes the entry.
+void HeapFile::place(u16 bn, const hf_entry& moved) {
+  file_.move(index_[bn].offset, moved.offset, moved.used);
+  index_[bn] = moved;
+  write_entry(bn);
 }
 
 }  // namespace cdm

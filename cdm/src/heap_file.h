@@ -138,6 +138,8 @@ class HeapFile {
   void make_room_for_index(u32 size);
   void cut_slack_if_last(u16 bn);
   void slide(const BlockList& list, std::size_t first, std::size_t last);
+  void park(u16 bn);
+  void place(u16 bn, const hf_entry& moved);
 
   void write_header();
   void write_entry(u16 bn);

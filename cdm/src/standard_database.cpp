@@ -189,12 +189,12 @@ void StandardDatabase::write(const NewValue& wanted) {
   const Place key = std_find_entry(root, wanted.key);
   if (!key.found) return add_key(root, key.index, wanted);
 
-  const Table subkeys = subkey_table(key);
-  const Place subkey = std_find_entry(subkeys, wanted.subkey);
+  Table subkeys = subkey_table(key);
+  Place subkey = std_find_entry(subkeys, wanted.subkey);
   if (!subkey.found) return add_subkey(root, key, subkeys, subkey.index, wanted);
 
-  data_block(subkey.entry.block);
   const std::string data = counted(wanted.value.size(), wanted.value);
+  if (data.size() > data_block(subkey.entry.block).alloc) drop_copies(subkeys, subkey);
   realloc(subkey.entry.block, data.size(), data.data(),
           [&](u16 bn) { repoint(subkeys, subkey, bn); });
 }
@@ -210,12 +210,13 @@ void StandardDatabase::add_key(Table& root, u32 index, const NewValue& wanted) {
   write_root_head(root);
 }
 
-void StandardDatabase::add_subkey(const Table& root, const Place& key, const Table& subkeys,
-                                  u32 index, const NewValue& wanted) {
+void StandardDatabase::add_subkey(Table& root, Place key, const Table& subkeys, u32 index,
+                                  const NewValue& wanted) {
   if (subkeys.count == MAX_SUBKEYS) fail(CDM_FAILED, "MAX_SUBKEYS");
   std::vector<std_key_entry> entries = entries_of(subkeys);
   entries.insert(entries.begin() + index, store_value(wanted));
   const std::string table = counted(entries.size(), bytes_of(entries[0], entries.size()));
+  if (table.size() > heap_.locate(subkeys.block).alloc) drop_copies(root, key);
   realloc(subkeys.block, table.size(), table.data(), [&](u16 bn) { repoint(root, key, bn); });
 }
 
@@ -232,7 +233,7 @@ void StandardDatabase::delete_key(const char* key) {
   heap_.need_whole_index();  // before the first write, which takes the key out of the root
   Table root = root_table();
   const Place place = existing_key(root, key);
-  const std::vector<std_key_entry> subkeys = entries_of(subkey_table(place));
+  const std::vector<std_key_entry> subkeys = without_copies(entries_of(subkey_table(place)));
   for (const std_key_entry& subkey : subkeys) data_block(subkey.block);
   remove_key(root, place, subkeys);
 }
@@ -241,24 +242,20 @@ void StandardDatabase::delete_subkey(const char* key, const char* subkey) {
   heap_.need_whole_index();
   Table root = root_table();
   const Place owner = existing_key(root, key);
-  const Table subkeys = subkey_table(owner);
-  const Place place = existing_subkey(subkeys, subkey);
+  Table subkeys = subkey_table(owner);
+  Place place = existing_subkey(subkeys, subkey);
   data_block(place.entry.block);
+  drop_copies(subkeys, place);
   if (subkeys.count == 1) return remove_key(root, owner, {place.entry});
 
-  shift_entries(subkeys, place.index + 1, place.index);
-  const Le16 count = subkeys.count - 1;
-  file_.write(heap_.locate(subkeys.block).offset, bytes_of(count));
-  realloc(subkeys.block, subkeys.size_with(count), nullptr,
-          [&](u16 bn) { repoint(root, owner, bn); });
+  drop_entry(subkeys, place.index);
   free(place.entry.block);
 }
 
-void StandardDatabase::remove_key(Table& root, const Place& key,
+void StandardDatabase::remove_key(Table& root, Place key,
                                   const std::vector<std_key_entry>& values) {
-  shift_entries(root, key.index + 1, key.index);
-  --root.count;
-  write_root_head(root);
+  drop_copies(root, key);
+  drop_entry(root, key.index);
   for (const std_key_entry& value : values) free(value.block);
   free(key.entry.block);
   if (root.count + kRootStep < root.capacity) resize_root(root, root.capacity - kRootStep);
@@ -286,6 +283,45 @@ u32 StandardDatabase::position(const Table& table, u32 index) {
 void StandardDatabase::shift_entries(const Table& table, u32 from, u32 to) {
   file_.move(position(table, from), position(table, to),
              (table.count - from) * sizeof(std_key_entry), kStandardLog);
+}
+
+// Takes an entry out of its table. A table of subkeys is as long as its entries, and only shrinks,
+// so it stays in place.
+void StandardDatabase::drop_entry(Table& table, u32 index) {
+  shift_entries(table, index + 1, index);
+  --table.count;
+  if (table.block == heap_.root()) return write_root_head(table);
+  table.capacity = table.count;
+  file_.write(heap_.locate(table.block).offset, bytes_of(Le16(table.count)));
+  realloc(table.block, table.size_with(table.count), nullptr, [](u16) {});
+}
+
+// A writer that dies inside a shift leaves an entry twice, side by side: a table's last after a
+// deletion, the one at a new key's place after an insertion. Reads may go on finding the record,
+// but what frees its block must take the copies out first, or they would go on naming a block that
+// the next allocation takes. They go one at a time, so that a writer that dies meanwhile leaves no
+// other state. A name twice that names two blocks is no such copy.
+void StandardDatabase::drop_copies(Table& table, Place& place) {
+  const auto copy_at = [&](u32 index) {
+    const std_key_entry other = entry_at(table, index);
+    if (name_of(other) != name_of(place.entry)) return false;
+    if (other.block != place.entry.block) fail(CDM_BAD_FILE, "name twice in a table");
+    return true;
+  };
+  while (place.index > 0 && copy_at(place.index - 1)) --place.index;
+  while (place.index + 1 < table.count && copy_at(place.index + 1)) {
+    drop_entry(table, place.index + 1);
+  }
+}
+
+std::vector<std_key_entry> StandardDatabase::without_copies(std::vector<std_key_entry> entries) {
+  const auto copies = std::ranges::unique(entries, [](const auto& one, const auto& other) {
+    if (name_of(one) != name_of(other)) return false;
+    if (one.block != other.block) fail(CDM_BAD_FILE, "name twice in a table");
+    return true;
+  });
+  entries.erase(copies.begin(), copies.end());
+  return entries;
 }
 
 void StandardDatabase::repoint(const Table& table, Place place, u16 bn) {

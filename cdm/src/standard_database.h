@@ -75,15 +75,19 @@ class StandardDatabase {
   Place existing_subkey(const Table& subkeys, const char* subkey);
 
   void add_key(Table& root, u32 index, const NewValue& wanted);
-  void add_subkey(const Table& root, const Place& key, const Table& subkeys, u32 index,
-                  const NewValue& wanted);
+  void add_subkey(Table& root, Place key, const Table& subkeys, u32 index, const NewValue& wanted);
   std_key_entry store_value(const NewValue& wanted);
   // Takes the key out of the root table, then frees the values named and the key's table.
-  void remove_key(Table& root, const Place& key, const std::vector<std_key_entry>& values);
+  void remove_key(Table& root, Place key, const std::vector<std_key_entry>& values);
   void resize_root(Table& root, u32 capacity);
 
   u32 position(const Table& table, u32 index);
   void shift_entries(const Table& table, u32 from, u32 to);
+  void drop_entry(Table& table, u32 index);
+  // Leaves the entry of the place, and no copy of it, before a change frees the block it names.
+  void drop_copies(Table& table, Place& place);
+  // The entries of a table that goes, each block named once.
+  static std::vector<std_key_entry> without_copies(std::vector<std_key_entry> entries);
   void repoint(const Table& table, Place place, u16 bn);
   void write_root_head(const Table& root);
 

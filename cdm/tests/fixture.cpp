@@ -121,6 +121,13 @@ HeapShortage::HeapShortage() {
 
 HeapShortage::~HeapShortage() { std::ranges::for_each(blocks_, oss_release_mem); }
 
+std::string value_of(const std::string& key, const std::string& subkey, std::size_t length) {
+  std::string value;
+  const std::string piece = key + '/' + subkey + ';';
+  while (value.size() < length) value += piece;
+  return value.substr(0, length);
+}
+
 namespace {
 
 bool changes_file(u64 call) {

@@ -95,6 +95,9 @@ struct Block {
   bool operator==(const Block&) const = default;
 };
 
+// Tells whose it is in every piece of it, so that a value read under another record's name shows.
+std::string value_of(const std::string& key, const std::string& subkey, std::size_t length = 40);
+
 // Starts the piece, which must send once it is ready, then receive a number, make one change of
 // kFile and send again. Stops it before each write or cut of that file, and gives the file as it
 // then was: what a kill at that point would leave.

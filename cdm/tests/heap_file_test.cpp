@@ -145,6 +145,18 @@ TEST_F(HeapFile, CompactionsMoveNoMoreThanTheyMust) {
   EXPECT_EQ(contents(), before);
 }
 
+// A block whose new place overlaps its old one would go through room behind the data area.
+TEST_F(HeapFile, CompactionOnAFullDiskNeedsNoRoomBeyondTheFile) {
+  lay_out({90, 100, 100});
+  const auto expected = contents();
+  {
+    const DiskLimit limit(read_file(kFile).size());
+    EXPECT_TRUE(hf_compact_all(file_, header_, index_));
+  }
+  EXPECT_EQ(layout(), (Layout{{0, {0, 90, 90}}, {1, {90, 100, 100}}, {2, {190, 100, 100}}}));
+  EXPECT_EQ(contents(), expected);
+}
+
 TEST_F(HeapFile, IndexGrowsOverTheFirstBlocksAsFarAsTheDiskLetsIt) {
   for (int bn = 0; bn < 1000; ++bn) alloc(text::format("%20d", bn));
   auto expected = contents();

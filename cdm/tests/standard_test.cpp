@@ -2,14 +2,6 @@
 
 namespace {
 
-// Tells whose it is in every piece of it, so that a value read under another record's name shows.
-std::string value_of(const std::string& key, const std::string& subkey, std::size_t length = 40) {
-  std::string value;
-  const std::string piece = key + '/' + subkey + ';';
-  while (value.size() < length) value += piece;
-  return value.substr(0, length);
-}
-
 std::string key_of(int number) { return text::format("a%06d", number); }
 
 // Changes of a database of keys a000000 and on that free or move blocks, each made by another
