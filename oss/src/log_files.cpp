@@ -5,6 +5,7 @@
 #include "base/text.h"
 #include "cp/files.h"
 #include "cp/processes.h"
+#include "inserts.h"
 
 namespace oss {
 namespace {
@@ -22,7 +23,7 @@ std::string ras_format_time(const std::tm& now) {
 
 std::string ras_format_location(std::string_view file, u32 line) {
   const std::string_view module = file.substr(0, std::min(file.rfind('.'), kLongestModuleName));
-  return std::string(module) + std::to_string(line);
+  return escaped(module) + std::to_string(line);
 }
 
 }  // namespace
@@ -43,9 +44,11 @@ Stream open_file(const char* path, const char* mode) {
   return {cp::open_stream(path, mode, &stream) == NO_ERROR ? stream : nullptr, std::fclose};
 }
 
-Stream open_log_file(const char* path, const char* mode) {
+Stream open_log_file(const char* path, const char* mode, bool* foreign) {
   std::FILE* stream = nullptr;
-  return {cp::open_plain_stream(path, mode, &stream) == NO_ERROR ? stream : nullptr, std::fclose};
+  const APIRET rc = cp::open_plain_stream(path, mode, &stream);
+  if (foreign != nullptr) *foreign = rc == ERROR_NOT_OWNER;
+  return {rc == NO_ERROR ? stream : nullptr, std::fclose};
 }
 
 bool write_and_close(Stream stream, std::string_view text) {

@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "debug_console.h"
 #include "handles.h"
+#include "inserts.h"
 #include "library_data.h"
 #include "log_files.h"
 
@@ -26,12 +27,12 @@ std::string setting_line(std::string_view setting) {
 }
 
 // The file is in text mode, which writes each line feed as CR LF; a CR LF in the text stays one.
-bool append_to_file(std::string_view lines) {
+bool append_to_file(std::string_view lines, bool* foreign = nullptr) {
   std::string text(lines);
   for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
     text.erase(at, 1);
   }
-  return write_and_close(open_log_file(shared().trace_file.data(), "a"), text);
+  return write_and_close(open_log_file(shared().trace_file.data(), "a", foreign), text);
 }
 
 void append_to_buffer(std::string_view lines) {
@@ -62,9 +63,10 @@ void print_to_console(std::initializer_list<std::string> pieces) {
   }
 }
 
-bool write_line(const LinePrefix& prefix, const char* message) {
-  const std::string line = text::format("%s %4u %4u %12s %s\n", prefix.time.c_str(), prefix.process,
-                                        prefix.thread, prefix.location.c_str(), message);
+bool write_line(const LinePrefix& prefix, std::string_view message) {
+  const std::string line =
+      text::format("%s %4u %4u %12s %.*s\n", prefix.time.c_str(), prefix.process, prefix.thread,
+                   prefix.location.c_str(), static_cast<int>(message.size()), message.data());
   if ((shared().trace_mask & OSS_TRACE_QMP) != 0) {
     print_to_console({line});
     return true;
@@ -85,6 +87,14 @@ bool is_traced(u32 component) {
 
 }  // namespace
 
+OSS_RC trace_text(u32 component, const char* file, u32 line, std::string_view text) {
+  if (!is_traced(component)) return OSS_RC_OK;
+  const MutexLock lock(shared().hmtxTraceFile);
+  const bool written =
+      lock.held() && write_line(ras_build_prefix(file, line), text.substr(0, kLongestText));
+  return written ? OSS_RC_OK : OSS_RC_WRITE_ERROR;
+}
+
 OSS_RC begin_trace(u32 mask, std::string_view setting) {
   SharedData& data = shared();
   const MutexLock lock(data.hmtxTraceFile);
@@ -101,7 +111,8 @@ OSS_RC begin_trace(u32 mask, std::string_view setting) {
     data.fast_trace.fill = 0;
     data.fast_trace.in_use = true;
     append_to_buffer(banner);
-  } else if (!append_to_file(banner)) {
+  } else if (bool foreign = false; !append_to_file(banner, &foreign) && !foreign) {
+    // Another user's file in a shared folder takes no line, but keeps no one from working.
     return OSS_RC_WRITE_ERROR;
   }
   data.trace_mask = mask;
@@ -123,16 +134,13 @@ OSS_RC oss_log_trace(u32 component, const char* file, u32 line, const char* form
   if (!is_traced(component)) return OSS_RC_OK;
   if (format == nullptr) return OSS_RC_INTERNAL_ERROR;
 
-  char message[kLongestText + 1];
+  std::string message;
   va_list arguments;
   va_start(arguments, format);
-  const int length = std::vsnprintf(message, sizeof message, format, arguments);
+  const bool formatted = format_escaped(&message, format, arguments);
   va_end(arguments);
-  if (length < 0) return OSS_RC_INTERNAL_ERROR;
-
-  const MutexLock lock(shared().hmtxTraceFile);
-  const bool written = lock.held() && write_line(ras_build_prefix(file, line), message);
-  return written ? OSS_RC_OK : OSS_RC_WRITE_ERROR;
+  if (!formatted) return OSS_RC_INTERNAL_ERROR;
+  return trace_text(component, file, line, message);
 }
 
 u32 oss_trace_options(u32 mask, const char* text) {

@@ -62,9 +62,12 @@ namespace cp {
 // line feed. ERROR_FILE_NOT_FOUND means that only the file itself is missing.
 APIRET open_stream(const char* path, const char* mode, std::FILE** stream);
 
-// The same for a file in a folder that others may write to: only a regular file of that name is
-// opened, never one that a link in its place points at, and a FIFO there does not block the caller.
-// Anything else gives ERROR_ACCESS_DENIED or another failure, and is left as it was.
+// The same for a file in a folder that others may write to, such as a log: only a regular file of
+// that name that belongs to the user is opened, never one that a link in its place points at, and a
+// FIFO there does not block the caller. A file of another user gives ERROR_NOT_OWNER, anything else
+// ERROR_ACCESS_DENIED or another failure, and is left as it was. A new file is private to the user.
+// The file is not marked as in use. A full path's folder is held open after the first opening, so
+// that opening the file again costs no path lookup.
 APIRET open_plain_stream(const char* path, const char* mode, std::FILE** stream);
 
 // Cuts or extends the file of a stream; 0, or -1.
