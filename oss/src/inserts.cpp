@@ -125,8 +125,13 @@ const char* parse(const char* at, va_list* arguments, Conversion* conversion) {
 template <typename T>
 bool append_printed(std::string* text, const Conversion& conversion, T value) {
   const std::string spec = conversion.spec();
-  const int length = std::snprintf(nullptr, 0, spec.c_str(), value);
+  char printed[64];
+  const int length = std::snprintf(printed, sizeof printed, spec.c_str(), value);
   if (length < 0) return false;
+  if (static_cast<std::size_t>(length) < sizeof printed) {
+    text->append(printed, length);
+    return true;
+  }
   const std::size_t start = text->size();
   text->resize(start + length + 1);
   std::snprintf(text->data() + start, length + 1, spec.c_str(), value);
@@ -156,7 +161,12 @@ bool append_wide(std::string* text, Conversion conversion, T value) {
 bool append_string(std::string* text, const Conversion& conversion, const char* string) {
   if (string == nullptr) string = "(null)";
   const std::size_t most = conversion.precision >= 0 ? conversion.precision : SIZE_MAX;
-  append_padded(text, conversion, escaped({string, strnlen(string, most)}));
+  const std::string_view insert(string, strnlen(string, most));
+  if (conversion.width < 0) {
+    append_escaped(*text, insert);
+  } else {
+    append_padded(text, conversion, escaped(insert));
+  }
   return true;
 }
 

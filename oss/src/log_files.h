@@ -28,9 +28,8 @@ Stream open_file(const char* path, const char* mode);
 
 // The same for the trace file and the error log, which often lie in a folder that others may write
 // to: null unless the name is that of a regular file of the user's own, or of none; a new one is
-// private to the user. `foreign`, when given, tells whether a null stream is due to a file of
-// another user.
-Stream open_log_file(const char* path, const char* mode, bool* foreign = nullptr);
+// private to the user.
+Stream open_log_file(const char* path, const char* mode);
 
 // Writes the text and closes the stream. False when the stream is null or not all was written.
 bool write_and_close(Stream stream, std::string_view text);

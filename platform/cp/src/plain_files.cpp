@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "cp/files.h"
 #include "drives.h"
 #include "host_errors.h"
 
@@ -110,6 +111,13 @@ APIRET open_plain_file(const char* drive_path, int flags, Descriptor* file) {
                             flags, file);
   if (full) held_folders().hold(drive_path, std::move(folder), std::move(name));
   return rc;
+}
+
+APIRET append_to_plain_file(const char* path, std::string_view bytes) {
+  Descriptor file;
+  if (const APIRET rc = open_plain_file(path, O_WRONLY | O_CREAT | O_APPEND, &file)) return rc;
+  if (const APIRET rc = write_all(file.get(), bytes)) return rc;
+  return close(file.release()) == 0 ? NO_ERROR : from_errno(errno);
 }
 
 }  // namespace cp

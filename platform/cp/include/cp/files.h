@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "cp/errors.h"
 
@@ -69,6 +70,10 @@ APIRET open_stream(const char* path, const char* mode, std::FILE** stream);
 // The file is not marked as in use. A full path's folder is held open after the first opening, so
 // that opening the file again costs no path lookup.
 APIRET open_plain_stream(const char* path, const char* mode, std::FILE** stream);
+
+// Appends the bytes to a file, opened as open_plain_stream opens one, in one write: what several
+// processes append to one file at once never mixes. The bytes are written as they are.
+APIRET append_to_plain_file(const char* path, std::string_view bytes);
 
 // Cuts or extends the file of a stream; 0, or -1.
 int set_stream_length(std::FILE* stream, i64 length);
