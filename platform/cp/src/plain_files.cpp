@@ -101,8 +101,9 @@ APIRET open_plain_file(const char* drive_path, int flags, Descriptor* file) {
   if (located != NO_ERROR && !creating) return located;
 
   const std::size_t separator = found.path.rfind('/');
+  // Held only to open files in it, for which the right to search the folder is enough.
   Descriptor folder(
-      open(found.path.substr(0, separator).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      open(found.path.substr(0, separator).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return from_errno(errno);
   std::string name = found.path.substr(separator + 1);
   // The file is emptied only once it is known to be the user's own.
