@@ -1,14 +1,19 @@
 #include "inserts.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include <sys/types.h>
 
+#include "base/text.h"
 #include "base/types.h"
 #include "cp/system.h"
 
@@ -85,6 +90,8 @@ struct Conversion {
 
 constexpr std::string_view kFlags = "-+ #0'I";
 constexpr std::string_view kTypes = "diouxXeEfFgGaAcspCS";
+// Each may be doubled: hh, ll.
+constexpr std::string_view kLengths = "hlqLjzZt";
 
 int read_number(const char*& at) {
   int number = 0;
@@ -110,20 +117,39 @@ const char* parse(const char* at, va_list* arguments, Conversion* conversion) {
     conversion->precision = *at == '*' ? (++at, va_arg(*arguments, int)) : read_number(at);
     if (conversion->precision < 0) conversion->precision = -1;
   }
-  for (const char* length : {"hh", "h", "ll", "l", "q", "L", "j", "z", "Z", "t"}) {
-    if (std::strncmp(at, length, std::strlen(length)) == 0) {
-      conversion->length = length;
-      at += std::strlen(length);
-      break;
-    }
+  if (kLengths.find(*at) != std::string_view::npos) {
+    conversion->length = *at++;
+    if ((*at == 'h' || *at == 'l') && *at == conversion->length[0]) conversion->length += *at++;
   }
   if (*at == '\0' || kTypes.find(*at) == std::string_view::npos) return nullptr;
   conversion->type = *at;
   return at + 1;
 }
 
+// Most numbers in a trace are plain %d, %u or %x, for which the formatter would cost most.
+template <typename T>
+bool append_plain_integer(std::string* text, const Conversion& conversion, T value) {
+  if constexpr (std::is_integral_v<T>) {
+    const char type = conversion.type;
+    const int base = type == 'x' || type == 'X' ? 16 : type == 'o' ? 8 : 10;
+    const bool plain = conversion.flags.empty() && conversion.width < 0 &&
+                       conversion.precision < 0 && conversion.length.find('h') == std::string::npos;
+    if (!plain || std::string_view("diouxX").find(type) == std::string_view::npos) return false;
+    char digits[32];
+    const char* const end = std::to_chars(digits, std::end(digits), value, base).ptr;
+    if (type == 'X')
+      std::transform(digits, digits + (end - digits), digits,
+                     [](char c) { return text::upper(c); });
+    text->append(digits, end - digits);
+    return true;
+  } else {
+    return false;
+  }
+}
+
 template <typename T>
 bool append_printed(std::string* text, const Conversion& conversion, T value) {
+  if (append_plain_integer(text, conversion, value)) return true;
   const std::string spec = conversion.spec();
   char printed[64];
   const int length = std::snprintf(printed, sizeof printed, spec.c_str(), value);

@@ -208,6 +208,30 @@ TEST(Trace, ShowsControlCharactersOfInsertsEscapedSoThatACallGivesOneLine) {
             line_of("x", "bad\\nname1"));
 }
 
+template <typename... Arguments>
+void expect_printed_as_by_snprintf(const char* format, Arguments... arguments) {
+  char printed[256];
+  std::snprintf(printed, sizeof printed, format, arguments...);
+  EXPECT_EQ(added_by([&] { oss_log_trace(OSS_TRACE_CDM, "module.c", 1, format, arguments...); }),
+            line_of(printed))
+      << format;
+}
+
+TEST(Trace, FormatsWhatIsNoInsertAsSnprintfDoes) {
+  ASSERT_OK(init_tracing("CDM"));
+  expect_printed_as_by_snprintf("%d|%5d|%-5d|%05d|%+d|% d|%i", -42, 42, 42, 42, 42, 42, 0);
+  expect_printed_as_by_snprintf("%u %x %X %#x %o %lu %lld %zu %jd %hd %hhd %lx", 4000000000U,
+                                0xBEEFU, 0xBEEFU, 0xBEEFU, 8U, 1UL << 40, -(1LL << 40),
+                                std::size_t{7}, std::intmax_t{-7}, 70000, 300, 0xFFFFFFFFUL);
+  expect_printed_as_by_snprintf("%.3f %e %g %10.2f %Lf %a", 3.14159, 1e-9, 2.5, -1.0, 2.5L, 1.0);
+  expect_printed_as_by_snprintf("%*d|%-*d|%.*d|%*.*s|", 5, 1, 5, 2, 3, 4, 6, 2, "abc");
+  expect_printed_as_by_snprintf("%c%%%.2s|%10s|%-10s|%ls|%s", 'x', "abc", "right", "left", L"wide",
+                                static_cast<const char*>(nullptr));
+  int count = 0;
+  expect_printed_as_by_snprintf("%p", static_cast<void*>(&count));
+  EXPECT_EQ(oss_log_trace(OSS_TRACE_CDM, "module.c", 1, "%n", &count), OSS_RC_INTERNAL_ERROR);
+}
+
 TEST(Trace, KeepsDoubleByteCharactersWholeWhileEscaping) {
   support::write_file(support::root() / "machine.conf", "codepage = 932\n");
   ASSERT_OK(init_tracing("CDM"));
