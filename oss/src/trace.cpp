@@ -105,7 +105,7 @@ bool append_line(const LinePrefix& prefix, std::string_view message) {
   std::string line = prefix.date + " ";
   append_line_head(line, prefix);
   append_with_line_ends(line, message);
-  // The line feed that ends the line makes one line end with a CR that ends the text.
+  // A text that ends in CR, as an error-log entry does, needs only the LF.
   return append_bytes(line.append(line.ends_with('\r') ? "\n" : "\r\n"));
 }
 

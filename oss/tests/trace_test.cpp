@@ -246,6 +246,22 @@ TEST(Trace, KeepsDoubleByteCharactersWholeWhileEscaping) {
   }
 }
 
+TEST(Trace, FileChangedBehindTheWritersBackIsCheckedAgain) {
+  ASSERT_OK(init_tracing("CDM"));
+  EXPECT_OK(trace("first"));
+  std::filesystem::rename("KVXTRACE.LOG", "kvxtrace.log");
+  EXPECT_OK(trace("second"));
+  EXPECT_THAT(support::read_file("kvxtrace.log"), HasSubstr("second"));
+  EXPECT_FALSE(std::filesystem::exists("KVXTRACE.LOG"));
+
+  const std::string precious = "precious";
+  support::write_file("PRECIOUS", precious);
+  std::filesystem::remove("kvxtrace.log");
+  std::filesystem::create_symlink("PRECIOUS", "KVXTRACE.LOG");
+  EXPECT_EQ(trace("third"), OSS_RC_WRITE_ERROR);
+  EXPECT_EQ(support::read_file("PRECIOUS"), precious);
+}
+
 TEST(Trace, FileThatCannotBeOpenedFailsTheAttachOrTheLine) {
   std::filesystem::create_directory("KVXTRACE.LOG");
   EXPECT_EQ(init_tracing("CDM"), OSS_RC_INTERNAL_ERROR);

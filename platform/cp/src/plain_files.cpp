@@ -67,11 +67,10 @@ class HeldFolders {
 
   void hold(std::string_view drive_path, Descriptor folder, std::string name) {
     const std::lock_guard lock(mutex_);
-    HeldFolder& place = held_[next_++ % held_.size()];
     for (HeldFolder& held : held_) {
-      if (held.drive_path == drive_path) held = HeldFolder{.folder = Descriptor()};
+      if (held.drive_path == drive_path) held.folder = Descriptor();
     }
-    place = {std::string(drive_path), std::move(folder), std::move(name)};
+    held_[next_++ % held_.size()] = {std::string(drive_path), std::move(folder), std::move(name)};
   }
 
  private:
