@@ -23,8 +23,9 @@ constexpr u32 kFlushThreshold = 0xFE00;
 constexpr char kTitle[] = "\nZYN Orvanel/2. Version " KVX_VERSION_LABEL "\n\nTracing with ";
 constexpr char kBuildLine[] = "\nBuild created on " __TIME__ " " __DATE__ ".\n";
 
+// The setting comes from the environment or from a caller of oss_trace_options.
 std::string setting_line(std::string_view setting) {
-  return "\nKVX_TRACE=" + std::string(setting.substr(0, kLongestSetting)) + "\n\n";
+  return "\nKVX_TRACE=" + escaped(setting.substr(0, kLongestSetting)) + "\n\n";
 }
 
 // Each line of the file ends in CR LF; a CR LF in the text stays one.

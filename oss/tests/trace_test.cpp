@@ -206,6 +206,8 @@ TEST(Trace, ShowsControlCharactersOfInsertsEscapedSoThatACallGivesOneLine) {
             line_of("own\r\ni\\nn\\n|\\n   | \\r|7"));
   EXPECT_EQ(added_by([] { oss_log_trace(OSS_TRACE_CDM, "bad\nname.c", 1, "x"); }),
             line_of("x", "bad\\nname1"));
+  EXPECT_THAT(added_by([] { oss_trace_options(OSS_TRACE_CDM, "CDM\nforged"); }),
+              EndsWith("\r\nKVX_TRACE=CDM\\nforged\r\n\r\n"));
 }
 
 template <typename... Arguments>
