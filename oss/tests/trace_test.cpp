@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <list>
+#include <map>
 #include <numeric>
+#include <sstream>
 
 #include "base/text.h"
 #include "cp/files.h"
@@ -246,6 +249,39 @@ TEST(Trace, KeepsDoubleByteCharactersWholeWhileEscaping) {
   for (const auto& [insert, shown] : cases) {
     EXPECT_EQ(added_by([&] { trace(insert); }), line_of(shown)) << insert;
   }
+}
+
+constexpr int kLinesOfEachWriter = 400;
+
+PIECE(traces_many_lines) {
+  const std::string long_text(200, static_cast<char>('a' + parent.receive()));
+  parent.send();
+  parent.receive();
+  for (int line = 0; line < kLinesOfEachWriter; ++line) EXPECT_OK(trace(long_text));
+}
+
+TEST(Trace, LinesOfProcessesWritingAtOnceStayWholeAndAllArrive) {
+  ASSERT_OK(init_tracing("CDM"));
+  constexpr int kWriters = 4;
+  std::list<support::Process> writers;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    writers.emplace_back(traces_many_lines).send(writer);
+  }
+  for (support::Process& writer : writers) writer.receive();
+  for (support::Process& writer : writers) writer.send();
+  for (support::Process& writer : writers) EXPECT_EQ(writer.wait(), 0);
+
+  const std::regex whole(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d +\d+ +1 +module1 ([a-d])\1{199}\r)");
+  std::map<char, int> lines;
+  std::istringstream file(trace_file());
+  for (std::string line; std::getline(file, line);) {
+    if (!text::contains(line, " module1 ")) continue;  // the banner
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, whole)) << line;
+    ++lines[match[1].str()[0]];
+  }
+  EXPECT_THAT(lines, testing::Each(testing::Pair(testing::_, kLinesOfEachWriter)));
+  EXPECT_EQ(lines.size(), kWriters);
 }
 
 TEST(Trace, FileChangedBehindTheWritersBackIsCheckedAgain) {
