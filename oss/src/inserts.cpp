@@ -80,7 +80,7 @@ struct Conversion {
   bool left() const { return flags.find('-') != std::string::npos; }
 
   // The conversion as the standard print reads it.
-  std::string spec() const {
+  std::string as_printed() const {
     std::string written = "%" + flags;
     if (width >= 0) written += std::to_string(width);
     if (precision >= 0) written += "." + std::to_string(precision);
@@ -150,9 +150,9 @@ bool append_plain_integer(std::string* text, const Conversion& conversion, T val
 template <typename T>
 bool append_printed(std::string* text, const Conversion& conversion, T value) {
   if (append_plain_integer(text, conversion, value)) return true;
-  const std::string spec = conversion.spec();
+  const std::string form = conversion.as_printed();
   char printed[64];
-  const int length = std::snprintf(printed, sizeof printed, spec.c_str(), value);
+  const int length = std::snprintf(printed, sizeof printed, form.c_str(), value);
   if (length < 0) return false;
   if (static_cast<std::size_t>(length) < sizeof printed) {
     text->append(printed, length);
@@ -160,7 +160,7 @@ bool append_printed(std::string* text, const Conversion& conversion, T value) {
   }
   const std::size_t start = text->size();
   text->resize(start + length + 1);
-  std::snprintf(text->data() + start, length + 1, spec.c_str(), value);
+  std::snprintf(text->data() + start, length + 1, form.c_str(), value);
   text->pop_back();
   return true;
 }
