@@ -10,6 +10,7 @@
 #include "base/text.h"
 #include "cp/system.h"
 #include "handles.h"
+#include "inserts.h"
 #include "library_data.h"
 #include "log_files.h"
 #include "messages.h"
@@ -108,15 +109,17 @@ OSS_RC oss_log_error(u32 message, const char* file, u32 line, char /*type*/, u32
                      const char* inserts, u32 /*reserved*/) {
   if (count > kMostInserts || (count > 0 && inserts == nullptr)) return OSS_RC_INVALID_PARAMETER;
   const LinePrefix prefix = ras_build_prefix(file, line);
+  std::vector<std::string> shown;
+  for (u32 at = 0; at < count; ++at) inserts += shown.emplace_back(inserts).size() + 1;
   std::vector<std::string_view> table{prefix.location};
-  while (table.size() <= count) inserts += table.emplace_back(inserts).size() + 1;
+  for (std::string& insert : shown) table.emplace_back(insert = escaped(insert));
   const Entry entry = compose(message, table);
 
   const MutexLock lock(shared().hmtxErrorFile);
   // Not through orc_map_os2_rc, which would log an unlisted code and so come back here.
   if (!lock.held()) return listed_rc(lock.result().code).value_or(OSS_RC_GENERAL_FAILURE);
   if (!write_entry(entry, prefix)) return OSS_RC_WRITE_ERROR;
-  oss_log_trace(kEveryComponent, file, line, "%s", entry.message.c_str());
+  trace_text(kEveryComponent, file, line, entry.message);
   return OSS_RC_OK;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "messages.h"
+#include "trace.h"
 
 namespace oss {
 namespace {
@@ -65,7 +66,7 @@ OSS_RC orc_map_os2_rc(APIRET code, const char* file, u32 line) {
 }
 
 void Module::note(std::string_view text, u32 component, u32 line) const {
-  oss_log_trace(component, file_, line, "%.*s", static_cast<int>(text.size()), text.data());
+  trace_text(component, file_, line, text);
 }
 
 void Module::note(const CallResult& result, u32 line) const {

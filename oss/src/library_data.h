@@ -23,7 +23,7 @@ struct oss_process_ds {
 
 // Collects the trace lines under FST.
 struct FastTrace {
-  bool in_use;
+  std::atomic<bool> in_use;  // read without the mutex by a line for the file
   u32 fill;
   char text[65536];
 };

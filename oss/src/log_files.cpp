@@ -1,10 +1,14 @@
 #include "log_files.h"
 
+#include <charconv>
 #include <ctime>
+#include <initializer_list>
+#include <iterator>
 
 #include "base/text.h"
 #include "cp/files.h"
 #include "cp/processes.h"
+#include "inserts.h"
 
 namespace oss {
 namespace {
@@ -12,17 +16,33 @@ namespace {
 // Keeps a line within the room that the fast-trace buffer leaves for it.
 constexpr std::size_t kLongestModuleName = 128;
 
+// At least `digits` digits, as "%02d" gives them: no formatter is needed for a line's prefix.
+void append_number(std::string& text, int number, std::size_t digits) {
+  char written[16];
+  const std::size_t length = std::to_chars(written, std::end(written), number).ptr - written;
+  text.append(digits > length ? digits - length : 0, '0').append(written, length);
+}
+
+std::string joined(std::initializer_list<int> numbers, char separator) {
+  std::string text;
+  for (const int number : numbers) {
+    if (!text.empty()) text += separator;
+    append_number(text, number, 2);
+  }
+  return text;
+}
+
 std::string ras_format_date(const std::tm& now) {
-  return text::format("%02d-%02d-%02d", now.tm_mday, now.tm_mon + 1, now.tm_year + 1900);
+  return joined({now.tm_mday, now.tm_mon + 1, now.tm_year + 1900}, '-');
 }
 
 std::string ras_format_time(const std::tm& now) {
-  return text::format("%02d:%02d:%02d", now.tm_hour, now.tm_min, now.tm_sec);
+  return joined({now.tm_hour, now.tm_min, now.tm_sec}, ':');
 }
 
 std::string ras_format_location(std::string_view file, u32 line) {
   const std::string_view module = file.substr(0, std::min(file.rfind('.'), kLongestModuleName));
-  return std::string(module) + std::to_string(line);
+  return escaped(module) + std::to_string(line);
 }
 
 }  // namespace

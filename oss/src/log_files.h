@@ -27,7 +27,8 @@ using Stream = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 Stream open_file(const char* path, const char* mode);
 
 // The same for the trace file and the error log, which often lie in a folder that others may write
-// to: null unless the name is that of a regular file, or of none.
+// to: null unless the name is that of a regular file of the user's own, or of none; a new one is
+// private to the user.
 Stream open_log_file(const char* path, const char* mode);
 
 // Writes the text and closes the stream. False when the stream is null or not all was written.

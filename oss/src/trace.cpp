@@ -4,8 +4,10 @@
 #include <string>
 
 #include "base/text.h"
+#include "cp/files.h"
 #include "debug_console.h"
 #include "handles.h"
+#include "inserts.h"
 #include "library_data.h"
 #include "log_files.h"
 
@@ -21,17 +23,33 @@ constexpr u32 kFlushThreshold = 0xFE00;
 constexpr char kTitle[] = "\nZYN Orvanel/2. Version " KVX_VERSION_LABEL "\n\nTracing with ";
 constexpr char kBuildLine[] = "\nBuild created on " __TIME__ " " __DATE__ ".\n";
 
+// The setting comes from the environment or from a caller of oss_trace_options.
 std::string setting_line(std::string_view setting) {
-  return "\nKVX_TRACE=" + std::string(setting.substr(0, kLongestSetting)) + "\n\n";
+  return "\nKVX_TRACE=" + escaped(setting.substr(0, kLongestSetting)) + "\n\n";
 }
 
-// The file is in text mode, which writes each line feed as CR LF; a CR LF in the text stays one.
-bool append_to_file(std::string_view lines) {
-  std::string text(lines);
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-    text.erase(at, 1);
+// Each line of the file ends in CR LF; a CR LF in the text stays one.
+void append_with_line_ends(std::string& text, std::string_view lines) {
+  for (std::size_t end = lines.find('\n'); end != std::string_view::npos; end = lines.find('\n')) {
+    text.append(lines.substr(0, end));
+    if (end == 0 || lines[end - 1] != '\r') text += '\r';
+    text += '\n';
+    lines.remove_prefix(end + 1);
   }
-  return write_and_close(open_log_file(shared().trace_file.data(), "a"), text);
+  text.append(lines);
+}
+
+// In one append, which the system keeps whole, so that lines of several processes never mix.
+bool append_bytes(const std::string& bytes, bool* foreign = nullptr) {
+  const APIRET rc = cp::append_to_plain_file(shared().trace_file.data(), bytes);
+  if (foreign != nullptr) *foreign = rc == ERROR_NOT_OWNER;
+  return rc == NO_ERROR;
+}
+
+bool append_to_file(std::string_view lines, bool* foreign = nullptr) {
+  std::string text;
+  append_with_line_ends(text, lines);
+  return append_bytes(text, foreign);
 }
 
 void append_to_buffer(std::string_view lines) {
@@ -62,20 +80,55 @@ void print_to_console(std::initializer_list<std::string> pieces) {
   }
 }
 
-bool write_line(const LinePrefix& prefix, const char* message) {
-  const std::string line = text::format("%s %4u %4u %12s %s\n", prefix.time.c_str(), prefix.process,
-                                        prefix.thread, prefix.location.c_str(), message);
+// Right-aligned in `width` columns, as "%4u" and "%12s" give them.
+void append_aligned(std::string& text, std::string_view field, std::size_t width) {
+  text.append(width > field.size() ? width - field.size() : 0, ' ').append(field);
+}
+
+// Without the date, which only the file shows, and without the line end.
+void append_line_head(std::string& text, const LinePrefix& prefix) {
+  text.append(prefix.time).append(" ");
+  append_aligned(text, std::to_string(prefix.process), 4);
+  text += ' ';
+  append_aligned(text, std::to_string(prefix.thread), 4);
+  text += ' ';
+  append_aligned(text, prefix.location, 12);
+  text += ' ';
+}
+
+std::string line_of(const LinePrefix& prefix, std::string_view message) {
+  std::string line;
+  append_line_head(line, prefix);
+  return line.append(message).append("\n");
+}
+
+bool append_line(const LinePrefix& prefix, std::string_view message) {
+  std::string line = prefix.date + " ";
+  append_line_head(line, prefix);
+  append_with_line_ends(line, message);
+  // A text that ends in CR, as an error-log entry does, needs only the LF.
+  return append_bytes(line.append(line.ends_with('\r') ? "\n" : "\r\n"));
+}
+
+// Under hmtxTraceFile.
+bool write_line(const LinePrefix& prefix, std::string_view message) {
   if ((shared().trace_mask & OSS_TRACE_QMP) != 0) {
-    print_to_console({line});
+    print_to_console({line_of(prefix, message)});
     return true;
   }
   const FastTrace& buffer = shared().fast_trace;
-  if (!buffer.in_use) return append_to_file(prefix.date + " " + line);
+  if (!buffer.in_use) return append_line(prefix, message);
   if (buffer.fill > kFlushThreshold && !flush_buffer("\nFlushed above trace to disk...\n\n")) {
     return false;
   }
-  append_to_buffer(line);
+  append_to_buffer(line_of(prefix, message));
   return true;
+}
+
+// A line for the file needs no mutex, as its append is whole; the console and the buffer do.
+bool goes_to_file() {
+  return (shared().trace_mask.load(std::memory_order_relaxed) & OSS_TRACE_QMP) == 0 &&
+         !shared().fast_trace.in_use;
 }
 
 bool is_traced(u32 component) {
@@ -84,6 +137,17 @@ bool is_traced(u32 component) {
 }
 
 }  // namespace
+
+OSS_RC trace_text(u32 component, const char* file, u32 line, std::string_view text) {
+  if (!is_traced(component)) return OSS_RC_OK;
+  text = text.substr(0, kLongestText);
+  if (goes_to_file()) {
+    return append_line(ras_build_prefix(file, line), text) ? OSS_RC_OK : OSS_RC_WRITE_ERROR;
+  }
+  const MutexLock lock(shared().hmtxTraceFile);
+  const bool written = lock.held() && write_line(ras_build_prefix(file, line), text);
+  return written ? OSS_RC_OK : OSS_RC_WRITE_ERROR;
+}
 
 OSS_RC begin_trace(u32 mask, std::string_view setting) {
   SharedData& data = shared();
@@ -101,7 +165,8 @@ OSS_RC begin_trace(u32 mask, std::string_view setting) {
     data.fast_trace.fill = 0;
     data.fast_trace.in_use = true;
     append_to_buffer(banner);
-  } else if (!append_to_file(banner)) {
+  } else if (bool foreign = false; !append_to_file(banner, &foreign) && !foreign) {
+    // Another user's file in a shared folder takes no line, but keeps no one from working.
     return OSS_RC_WRITE_ERROR;
   }
   data.trace_mask = mask;
@@ -123,16 +188,13 @@ OSS_RC oss_log_trace(u32 component, const char* file, u32 line, const char* form
   if (!is_traced(component)) return OSS_RC_OK;
   if (format == nullptr) return OSS_RC_INTERNAL_ERROR;
 
-  char message[kLongestText + 1];
+  std::string message;
   va_list arguments;
   va_start(arguments, format);
-  const int length = std::vsnprintf(message, sizeof message, format, arguments);
+  const bool formatted = format_escaped(&message, format, arguments);
   va_end(arguments);
-  if (length < 0) return OSS_RC_INTERNAL_ERROR;
-
-  const MutexLock lock(shared().hmtxTraceFile);
-  const bool written = lock.held() && write_line(ras_build_prefix(file, line), message);
-  return written ? OSS_RC_OK : OSS_RC_WRITE_ERROR;
+  if (!formatted) return OSS_RC_INTERNAL_ERROR;
+  return trace_text(component, file, line, message);
 }
 
 u32 oss_trace_options(u32 mask, const char* text) {

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "base/text.h"
 #include "cp/system.h"
 #include "oss_test.h"
@@ -61,6 +63,30 @@ TEST_F(ErrorLog, InsertsAreBuiltAndAreOnlyText) {
               EXPECT_EQ(oss_printf_error(1470, "m.c", 1, "||||||||"), OSS_RC_INVALID_PARAMETER);
             }),
             "");
+}
+
+TEST_F(ErrorLog, ShowsControlCharactersOfInsertsEscapedSoThatACallGivesOneEntry) {
+  oss_trace_options(OSS_TRACE_CDM, "CDM");
+  log_plain(1234);  // past the header
+  const std::string forged = "\r\n\r\n21-05-1994  09:30:05  KVX1463: m1\tx\x1b";
+  const std::string shown =
+      "KVX1470: m1 -  Can't open database "
+      R"(\r\n\r\n21-05-1994)"
+      "\r\n"
+      R"( 09:30:05  KVX1463: m1\tx\x1b)"
+      "\r\n\r\n";
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[&] { oss_log_error(1470, "m.c", 1, 'E', 1, forged.c_str(), 0); }, shown},
+      {[&] { oss_printf_error(1470, "m.c", 1, "%s", forged.c_str()); }, shown},
+      {[&] { oss_log_standard_error(1050, "m.c", 1, 0x500A, "f\n"); },
+       R"(KVX1050:  f\n failed at m1 with return code)"
+       "\r\n0x00500a.\r\n\r\n"},
+  };
+  for (const auto& [log, entry] : cases) {
+    EXPECT_THAT(entry_of(log), EndsWith(timeless(entry)));
+    EXPECT_EQ(occurrences(error_file(), "\r\n\r\n"), 1);
+  }
+  EXPECT_THAT(trace_file(), HasSubstr(" m1 KVX1050:  f\\n failed at m1 with return code\r\n"));
 }
 
 TEST_F(ErrorLog, LongMessagesAreBrokenAndCut) {

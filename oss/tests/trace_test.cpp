@@ -1,8 +1,12 @@
 // The trace: its settings, its lines, and its three destinations.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <list>
+#include <map>
 #include <numeric>
+#include <sstream>
 
 #include "base/text.h"
 #include "cp/files.h"
@@ -135,6 +139,167 @@ TEST(Trace, AndErrorLogAreNotNamedByTheRootOfAnotherUser) {
   EXPECT_EQ(support::read_file(victim), precious);
 }
 
+TEST(Trace, AndErrorLogWriteNothingIntoAFileOfAnotherUser) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t kOtherUser = 65534;
+  // A shared folder, as /tmp is, in which the other user made both logs for anyone to write.
+  std::filesystem::create_directory("SHARED");
+  ASSERT_EQ(chmod("SHARED", 01777), 0);
+  const std::string theirs = "theirs\n";
+  for (const char* log : {"SHARED/KVXTRACE.LOG", "SHARED/KVXERROR.LOG"}) {
+    support::write_file(log, theirs);
+    ASSERT_EQ(chown(log, kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(chmod(log, 0666), 0);
+  }
+  set_log_name(HINI_USERPROFILE, "TRACE", R"(C:\SHARED\KVXTRACE.LOG)");
+  set_log_name(HINI_USERPROFILE, "ERROR", R"(C:\SHARED\KVXERROR.LOG)");
+  ASSERT_OK(init_tracing("ALL"));
+  EXPECT_EQ(trace("cdm_write (k[Name] sk[Alice Victim])"), OSS_RC_WRITE_ERROR);
+  EXPECT_EQ(oss_log_error(1470, "m.c", 1, 'E', 1, "Alice Victim", 0), OSS_RC_WRITE_ERROR);
+  EXPECT_EQ(support::read_file("SHARED/KVXTRACE.LOG"), theirs);
+  EXPECT_EQ(support::read_file("SHARED/KVXERROR.LOG"), theirs);
+  EXPECT_OK(oss_term());
+
+  // Logs that the user makes are the user's alone.
+  for (const char* log : {"SHARED/KVXTRACE.LOG", "SHARED/KVXERROR.LOG"}) {
+    std::filesystem::remove(log);
+  }
+  ASSERT_OK(init_tracing("ALL"));
+  EXPECT_OK(trace("own"));
+  EXPECT_OK(oss_log_error(1470, "m.c", 1, 'E', 1, "own", 0));
+  for (const char* log : {"SHARED/KVXTRACE.LOG", "SHARED/KVXERROR.LOG"}) {
+    struct stat status {};
+    ASSERT_EQ(stat(log, &status), 0) << log;
+    EXPECT_EQ(status.st_mode & 0777, 0600) << log;
+    EXPECT_EQ(status.st_uid, geteuid()) << log;
+  }
+}
+
+// What one call adds to the trace file, with DD-MM-YYYY and HH:MM:SS for every date and time.
+template <typename Call>
+std::string added_by(Call call) {
+  const std::size_t before = trace_file().size();
+  call();
+  return timeless(trace_file().substr(before));
+}
+
+std::string line_of(const std::string& text, const char* location = "module1") {
+  return timeless(text::format("DD-MM-YYYY HH:MM:SS %4d    1 %12s ", getpid(), location) + text +
+                  "\r\n");
+}
+
+TEST(Trace, ShowsControlCharactersOfInsertsEscapedSoThatACallGivesOneLine) {
+  ASSERT_OK(init_tracing("CDM"));
+  const std::string forged = "30-12-1994 09:30:05    1    1        cdm27 FORGED ENTRY";
+  const std::pair<std::string, std::string> cases[] = {
+      {"k[\n" + forged + "]", "k[\\n" + forged + "]"},
+      {"a\r\nb\rc", "a\\r\\nb\\rc"},
+      {"tab\there", "tab\\there"},
+      {"\x01\x1f\x7f\x1b[2J", "\\x01\\x1f\\x7f\\x1b[2J"},
+      {R"(C:\DIR\x0a)", R"(C:\DIR\x0a)"},     // a backslash stands for itself
+      {"\x95\n\x82\xe9", "\x95\\n\x82\xe9"},  // so do the code page's other bytes
+  };
+  for (const auto& [insert, shown] : cases) {
+    EXPECT_EQ(added_by([&] { trace(insert); }), line_of(shown)) << insert;
+  }
+  EXPECT_EQ(added_by([] {
+              oss_log_trace(OSS_TRACE_CDM, "module.c", 1, "own\n%.*s|%-5c|%3s|%d", 4, "i\nn\nsert",
+                            '\n', "\r", 7);
+            }),
+            line_of("own\r\ni\\nn\\n|\\n   | \\r|7"));
+  EXPECT_EQ(added_by([] { oss_log_trace(OSS_TRACE_CDM, "bad\nname.c", 1, "x"); }),
+            line_of("x", "bad\\nname1"));
+  EXPECT_THAT(added_by([] { oss_trace_options(OSS_TRACE_CDM, "CDM\nforged"); }),
+              EndsWith("\r\nKVX_TRACE=CDM\\nforged\r\n\r\n"));
+}
+
+template <typename... Arguments>
+void expect_printed_as_by_snprintf(const char* format, Arguments... arguments) {
+  char printed[256];
+  std::snprintf(printed, sizeof printed, format, arguments...);
+  EXPECT_EQ(added_by([&] { oss_log_trace(OSS_TRACE_CDM, "module.c", 1, format, arguments...); }),
+            line_of(printed))
+      << format;
+}
+
+TEST(Trace, FormatsWhatIsNoInsertAsSnprintfDoes) {
+  ASSERT_OK(init_tracing("CDM"));
+  expect_printed_as_by_snprintf("%d|%5d|%-5d|%05d|%+d|% d|%i", -42, 42, 42, 42, 42, 42, 0);
+  expect_printed_as_by_snprintf("%u %x %X %#x %o %lu %lld %zu %jd %hd %hhd %lx", 4000000000U,
+                                0xBEEFU, 0xBEEFU, 0xBEEFU, 8U, 1UL << 40, -(1LL << 40),
+                                std::size_t{7}, std::intmax_t{-7}, 70000, 300, 0xFFFFFFFFUL);
+  expect_printed_as_by_snprintf("%.3f %e %g %10.2f %Lf %a", 3.14159, 1e-9, 2.5, -1.0, 2.5L, 1.0);
+  expect_printed_as_by_snprintf("%*d|%-*d|%.*d|%*.*s|", 5, 1, 5, 2, 3, 4, 6, 2, "abc");
+  expect_printed_as_by_snprintf("%c%%%.2s|%10s|%-10s|%ls|%s", 'x', "abc", "right", "left", L"wide",
+                                static_cast<const char*>(nullptr));
+  int count = 0;
+  expect_printed_as_by_snprintf("%p", static_cast<void*>(&count));
+  EXPECT_EQ(oss_log_trace(OSS_TRACE_CDM, "module.c", 1, "%n", &count), OSS_RC_INTERNAL_ERROR);
+}
+
+TEST(Trace, KeepsDoubleByteCharactersWholeWhileEscaping) {
+  support::write_file(support::root() / "machine.conf", "codepage = 932\n");
+  ASSERT_OK(init_tracing("CDM"));
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x95\x5C\x83\x41", "\x95\x5C\x83\x41"},  // second bytes that look like \ and A
+      {"\x95\x5C\r\n", "\x95\x5C\\r\\n"},
+      {"\x95\n", "\\x95\\n"},  // a lead byte without its second byte
+      {"end\x95", "end\\x95"},
+  };
+  for (const auto& [insert, shown] : cases) {
+    EXPECT_EQ(added_by([&] { trace(insert); }), line_of(shown)) << insert;
+  }
+}
+
+constexpr int kLinesOfEachWriter = 400;
+
+PIECE(traces_many_lines) {
+  const std::string long_text(200, static_cast<char>('a' + parent.receive()));
+  parent.send();
+  parent.receive();
+  for (int line = 0; line < kLinesOfEachWriter; ++line) EXPECT_OK(trace(long_text));
+}
+
+TEST(Trace, LinesOfProcessesWritingAtOnceStayWholeAndAllArrive) {
+  ASSERT_OK(init_tracing("CDM"));
+  constexpr int kWriters = 4;
+  std::list<support::Process> writers;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    writers.emplace_back(traces_many_lines).send(writer);
+  }
+  for (support::Process& writer : writers) writer.receive();
+  for (support::Process& writer : writers) writer.send();
+  for (support::Process& writer : writers) EXPECT_EQ(writer.wait(), 0);
+
+  const std::regex whole(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d +\d+ +1 +module1 ([a-d])\1{199}\r)");
+  std::map<char, int> lines;
+  std::istringstream file(trace_file());
+  for (std::string line; std::getline(file, line);) {
+    if (!text::contains(line, " module1 ")) continue;  // the banner
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, whole)) << line;
+    ++lines[match[1].str()[0]];
+  }
+  EXPECT_THAT(lines, testing::Each(testing::Pair(testing::_, kLinesOfEachWriter)));
+  EXPECT_EQ(lines.size(), kWriters);
+}
+
+TEST(Trace, FileChangedBehindTheWritersBackIsCheckedAgain) {
+  ASSERT_OK(init_tracing("CDM"));
+  EXPECT_OK(trace("first"));
+  std::filesystem::rename("KVXTRACE.LOG", "kvxtrace.log");
+  EXPECT_OK(trace("second"));
+  EXPECT_THAT(support::read_file("kvxtrace.log"), HasSubstr("second"));
+  EXPECT_FALSE(std::filesystem::exists("KVXTRACE.LOG"));
+
+  const std::string precious = "precious";
+  support::write_file("PRECIOUS", precious);
+  std::filesystem::remove("kvxtrace.log");
+  std::filesystem::create_symlink("PRECIOUS", "KVXTRACE.LOG");
+  EXPECT_EQ(trace("third"), OSS_RC_WRITE_ERROR);
+  EXPECT_EQ(support::read_file("PRECIOUS"), precious);
+}
+
 TEST(Trace, FileThatCannotBeOpenedFailsTheAttachOrTheLine) {
   std::filesystem::create_directory("KVXTRACE.LOG");
   EXPECT_EQ(init_tracing("CDM"), OSS_RC_INTERNAL_ERROR);
@@ -229,6 +394,14 @@ TEST_F(DebugConsole, GetsTheBannerAndTheLinesOfAllProcesses) {
   EXPECT_EQ(trace_file(), "");
 }
 
+// The caller's format itself, whose control characters are the caller's own and are kept.
+void trace_format(std::string format) {
+  for (std::size_t at = format.find('%'); at != std::string::npos; at = format.find('%', at + 2)) {
+    format.insert(at, 1, '%');
+  }
+  oss_log_trace(OSS_TRACE_CDM, "module.c", 1, format.c_str(), 0);
+}
+
 TEST_F(DebugConsole, ActsOnControlCharacters) {
   ASSERT_OK(init_tracing("QMP+CDM"));
   const std::string full(101, 'x');
@@ -243,7 +416,7 @@ TEST_F(DebugConsole, ActsOnControlCharacters) {
       {full.substr(1) + "\t%s", {full.substr(1) + " ", "%s"}}};
   lines();
   for (const auto& [text, expected] : cases) {
-    trace("\n" + text);
+    trace_format("\n" + text);
     const std::vector<std::string> shown = lines();
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(std::vector(shown.begin() + 1, shown.end()), expected);

@@ -11,6 +11,7 @@
 #include "drives.h"
 #include "file_use.h"
 #include "host_errors.h"
+#include "plain_files.h"
 
 namespace cp {
 namespace {
@@ -90,10 +91,6 @@ std::FILE* text_stream(int file, const char* mode) {
   return stream;
 }
 
-// The file opened is the last name itself, which must be a regular file. O_NONBLOCK does nothing to
-// a regular file; it only keeps a FIFO from waiting for its other end.
-constexpr int kPlainFlags = O_NOFOLLOW | O_NONBLOCK;
-
 APIRET open_file(const char* path, int flags, Descriptor* file) {
   HostFile found;
   const APIRET located = locate(path, &found);
@@ -102,22 +99,22 @@ APIRET open_file(const char* path, int flags, Descriptor* file) {
 
   // The file is emptied only once it is known that it may be written.
   if (const APIRET rc = open_in_use(found.path, flags & ~O_TRUNC, file, &found.status)) return rc;
-  const bool plain = (flags & kPlainFlags) == kPlainFlags;
-  if (plain && !S_ISREG(found.status.st_mode)) return ERROR_ACCESS_DENIED;
   if (found.status.st_size == 0) return NO_ERROR;
   if ((flags & O_TRUNC) != 0 && ftruncate(file->get(), 0) != 0) return from_errno(errno);
   if ((flags & O_APPEND) != 0 && lseek(file->get(), 0, SEEK_END) < 0) return from_errno(errno);
   return NO_ERROR;
 }
 
-APIRET make_stream(const char* path, const char* mode, int flags, std::FILE** stream) {
+APIRET make_stream(const char* path, const char* mode, bool plain, std::FILE** stream) {
   if (stream == nullptr) return ERROR_INVALID_PARAMETER;
   *stream = nullptr;
   const Access* access = mode != nullptr ? access_of(mode) : nullptr;
   if (access == nullptr) return ERROR_INVALID_PARAMETER;
 
   Descriptor file;
-  if (const APIRET rc = open_file(path, access->flags | flags, &file)) return rc;
+  const APIRET opened =
+      plain ? open_plain_file(path, access->flags, &file) : open_file(path, access->flags, &file);
+  if (opened != NO_ERROR) return opened;
   *stream = text::contains(mode, "b") ? fdopen(file.get(), access->mode.data())
                                       : text_stream(file.get(), access->mode.data());
   if (*stream == nullptr) return from_errno(errno);
@@ -128,13 +125,13 @@ APIRET make_stream(const char* path, const char* mode, int flags, std::FILE** st
 }  // namespace
 
 APIRET open_stream(const char* path, const char* mode, std::FILE** stream) {
-  const APIRET rc = make_stream(path, mode, 0, stream);
+  const APIRET rc = make_stream(path, mode, false, stream);
   if (rc != NO_ERROR) errno = to_errno(rc);
   return rc;
 }
 
 APIRET open_plain_stream(const char* path, const char* mode, std::FILE** stream) {
-  const APIRET rc = make_stream(path, mode, kPlainFlags, stream);
+  const APIRET rc = make_stream(path, mode, true, stream);
   if (rc != NO_ERROR) errno = to_errno(rc);
   return rc;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include "cp/errors.h"
 
@@ -62,10 +63,17 @@ namespace cp {
 // line feed. ERROR_FILE_NOT_FOUND means that only the file itself is missing.
 APIRET open_stream(const char* path, const char* mode, std::FILE** stream);
 
-// The same for a file in a folder that others may write to: only a regular file of that name is
-// opened, never one that a link in its place points at, and a FIFO there does not block the caller.
-// Anything else gives ERROR_ACCESS_DENIED or another failure, and is left as it was.
+// The same for a file in a folder that others may write to, such as a log: only a regular file of
+// that name that belongs to the user is opened, never one that a link in its place points at, and a
+// FIFO there does not block the caller. A file of another user gives ERROR_NOT_OWNER, anything else
+// ERROR_ACCESS_DENIED or another failure, and is left as it was. A new file is private to the user.
+// The file is not marked as in use. A full path's folder is held open after the first opening, so
+// that opening the file again costs no path lookup.
 APIRET open_plain_stream(const char* path, const char* mode, std::FILE** stream);
+
+// Appends the bytes to a file, opened as open_plain_stream opens one, in one write: what several
+// processes append to one file at once never mixes. The bytes are written as they are.
+APIRET append_to_plain_file(const char* path, std::string_view bytes);
 
 // Cuts or extends the file of a stream; 0, or -1.
 int set_stream_length(std::FILE* stream, i64 length);
