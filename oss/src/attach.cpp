@@ -33,7 +33,7 @@ void trace_exit(u32 reason) {
 void oin_exit_routine(u32 reason);
 
 OSS_RC detach() {
-  process.attached = false;
+  process.attached_as = cp::kNoProcess;
   const OSS_RC rc = oin_term();
   if (process.u32_in_exit_list == 0) oss_exit_list(OSS_EXIT_LIST_REMOVE, 0, oin_exit_routine);
   return rc;
@@ -72,7 +72,7 @@ OSS_RC attach() {
     return rc;
   }
   oin_register_process(*slot);
-  process.attached = true;
+  process.attached_as = cp::this_process();
   kModule.note("oss_init() completed.");
   return OSS_RC_OK;
 }
@@ -83,7 +83,8 @@ OSS_RC oss_init() {
   PID pid = 0;
   DosGetInfoBlocks(nullptr, &pid);
   process.u32_pid = pid;
-  if (!process.attached) pass_gate();
+  if (process.attached_as != cp::kNoProcess && !process.attached()) process.forget_inherited();
+  if (!process.attached()) pass_gate();
 
   const SystemLock lock;
   oss_process_ds* const slot = own_slot();

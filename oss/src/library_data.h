@@ -65,10 +65,18 @@ struct SharedData {
 
 SharedData& shared();
 
-// Changed only under the system lock. What the process does not hold is null or 0.
+// Changed only under the system lock. What the process does not hold is null or 0. A forked child
+// inherits its parent's, which holds nothing for the child.
 struct ProcessData {
-  std::atomic<PID> u32_pid;  // 0 until oss_init has been called
-  std::atomic<bool> attached;
+  std::atomic<PID> u32_pid;                 // 0 until oss_init has been called
+  std::atomic<cp::ProcessKey> attached_as;  // the process that is attached, if any
+
+  bool attached() const {
+    return attached_as != cp::kNoProcess && attached_as == cp::this_process();
+  }
+  // Forgets what a parent held, so that the calling process starts afresh.
+  void forget_inherited();
+
   u32 u32_in_exit_list;
   HQUEUE hqueOSSin;    // the hand-shake's queue, until the server is confirmed
   HQUEUE hqueOSSout;   // the server's request queue

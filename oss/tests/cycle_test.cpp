@@ -197,6 +197,61 @@ TEST(Cycle, ExitListDetachesAProcessThatEnds) {
   }
 }
 
+// Forks when it has attached. The child attaches in its turn, once its parent has ended if it is
+// told so, and then, when it is told to go on, uses the cycle. It tells how each call went.
+PIECE(forks_when_attached) {
+  const bool parent_ends = parent.receive() != 0;
+  EXPECT_OK(oss_init());
+  int parent_alive[2];
+  ASSERT_EQ(pipe(parent_alive), 0);
+  const pid_t child = fork();
+  if (child != 0) {
+    if (parent_ends) return;
+    close(parent_alive[1]);
+    waitpid(child, nullptr, 0);
+    return;
+  }
+  close(parent_alive[1]);
+  char ignored = 0;
+  EXPECT_EQ(read(parent_alive[0], &ignored, 1), 0);
+  parent.send(oss_init());
+  parent.receive();
+  u32 lock = 0;
+  u32 sem = 0;
+  qqueue_struct* queue = nullptr;
+  void* block = nullptr;
+  for (const OSS_RC rc :
+       {oss_create_lock(&lock, 0), oss_create_sem(&sem, 0), oss_create_queue(&queue),
+        odm_alloc_mem(&block, 16, __FILE__, __LINE__), oss_release_mem(block), oss_term()}) {
+    parent.send(rc);
+  }
+  _exit(0);
+}
+
+TEST(Cycle, ForkedChildAttachesOfItsOwn) {
+  // Once this process has attached, the library's shared data outlives any parent; so first the
+  // case where it goes with the parent.
+  for (const bool parent_ends : {true, false}) {
+    const char* const when = parent_ends ? "after its parent" : "beside its parent";
+    Process forking(forks_when_attached);
+    forking.send(parent_ends);
+    EXPECT_OK(forking.receive()) << when;
+    // A newcomer now finds the child's cycle, and joins it.
+    ASSERT_OK(oss_init());
+    expect_server_serves();
+    forking.send();
+    for (const char* call : {"oss_create_lock", "oss_create_sem", "oss_create_queue",
+                             "odm_alloc_mem", "oss_release_mem", "oss_term"}) {
+      EXPECT_OK(forking.receive()) << call << " " << when;
+    }
+    EXPECT_ANY_THROW(forking.receive());  // once the child has ended too
+    EXPECT_EQ(forking.wait(), 0);
+    expect_server_serves();
+    EXPECT_OK(oss_term());
+    expect_no_cycle();
+  }
+}
+
 TEST(Kills, NextDetachUnwindsAKilledProcess) {
   ASSERT_OK(init_tracing("OSS"));
   Process victim(client);
