@@ -85,6 +85,7 @@ OSS_RC oss_init() {
   process.u32_pid = pid;
   if (process.attached_as != cp::kNoProcess && !process.attached()) process.forget_inherited();
   if (!process.attached()) pass_gate();
+  forget_unanswering_server();
 
   const SystemLock lock;
   oss_process_ds* const slot = own_slot();

@@ -37,6 +37,7 @@ void ProcessData::forget_inherited() {
   u32_in_exit_list = 0;
   hqueOSSin = hqueOSSout = hqueOSSin_p = 0;
   p_OSS_base = p_OSS_lists_base = heap = nullptr;
+  unanswering_server = cp::kNoProcess;
 }
 
 }  // namespace oss

@@ -84,6 +84,7 @@ struct ProcessData {
   void* p_OSS_base;    // the server's memory
   void* p_OSS_lists_base;
   void* heap;
+  cp::ProcessKey unanswering_server;  // a server that this call has waited for in vain
 };
 
 inline constinit ProcessData process{};

@@ -1,5 +1,6 @@
 #include "server_link.h"
 
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -20,8 +21,9 @@ constexpr Module kModule("ossinit.c");
 
 constexpr char kServerProgram[] = "KVXOSSP.EXE";
 
-// Only a server that has been suspended takes this long to end.
 constexpr u32 kLongestShutdown = 10'000;
+constexpr char kServerDoesNotAnswerLine[] =
+    "KVXOSS: KVXOSSP.EXE, the server of this system, does not answer and does not end.\n";
 
 CallResult send(const QueueElement& element) {
   return SYS(DosWriteQueue(process.hqueOSSout, element));
@@ -94,6 +96,18 @@ void outwait_abandoned_request() {
   }
 }
 
+// Only a server that has been stopped takes longer than that.
+bool await_server_end(cp::ProcessKey server) {
+  if (server == process.unanswering_server) return false;
+  if (cp::wait_for_process_end(server, kLongestShutdown)) return true;
+  process.unanswering_server = server;
+  // A process that begins a cycle has no error log yet.
+  if (oss_printf_error(kServerDoesNotAnswer, kModule.file(), __LINE__, nullptr) != OSS_RC_OK) {
+    std::fputs(kServerDoesNotAnswerLine, stderr);
+  }
+  return false;
+}
+
 void discard_old_replies() {
   QueueElement reply;
   while (DosReadQueue(process.hqueOSSin_p, &reply, {.wait = false}) == NO_ERROR) continue;
@@ -131,7 +145,7 @@ CallResult close_server_queues() {
   return close_queue(&process.hqueOSSin_p);
 }
 
-void stop_server() {
+bool stop_server() {
   // A server that has no request queue yet then fails its hand-shake, and ends.
   close_queue(&process.hqueOSSin);
   // When all its clients were killed, the library's data may have gone with them, and only its
@@ -141,12 +155,14 @@ void stop_server() {
     shut_gate();
     kModule.note(send({OSS_TERMINATE}));
   }
-  if (shared().server != cp::kNoProcess) {
-    cp::wait_for_process_end(shared().server, kLongestShutdown);
-  }
+  const cp::ProcessKey server = shared().server;
+  if (server != cp::kNoProcess && !await_server_end(server)) return false;
   shared().server = cp::kNoProcess;
   shared().request_in_flight = false;
+  return true;
 }
+
+void forget_unanswering_server() { process.unanswering_server = cp::kNoProcess; }
 
 CallResult request_creation(Request request, u32 flag, u32* handle) {
   const MutexLock lock(shared().hmtxOSSIPC);

@@ -301,6 +301,23 @@ TEST(Kills, TheServerStaysForAClientThatAttachedBeforeTheLastOneWasKilled) {
   expect_server_serves();
 }
 
+TEST(Kills, StoppedServerOfAnEndedCycleMakesTheNextAttachFailClearly) {
+  Process victim(client);
+  ASSERT_OK(victim.receive());
+  suspend_server();
+  const int server = server_pid();
+  victim.kill();
+  // It has no error log, as it has not begun a cycle.
+  const std::filesystem::path output = support::root() / "newcomer.txt";
+  Process newcomer(client, output);
+  EXPECT_EQ(newcomer.receive(), OSS_RC_TIMEOUT);
+  newcomer.kill();
+  EXPECT_EQ(support::read_file(output),
+            "KVXOSS: KVXOSSP.EXE, the server of this system, does not answer and does not end.\n");
+  kill(server, SIGCONT);
+  expect_whole_cycle();
+}
+
 TEST(Kills, ClientsOfAKilledServerGetErrors) {
   ASSERT_OK(oss_init());
   suspend_server();
