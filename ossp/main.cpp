@@ -144,7 +144,7 @@ class Server {
       }
       QueueElement element;
       const APIRET read = DosReadQueue(hqueOSSout_, &element, {.writer = watched});
-      if (read == ERROR_BROKEN_PIPE) {
+      if (read == ERROR_BROKEN_PIPE || tells_of_clients(read, element)) {
         watched = cp::kNoProcess;
         continue;
       }
@@ -152,10 +152,19 @@ class Server {
     }
   }
 
-  // Forgets the clients that have ended.
+  static bool tells_of_clients(APIRET read, const QueueElement& element) {
+    return read == NO_ERROR && element.request == kClientsChanged.request &&
+           element.size == kClientsChanged.size;
+  }
+
+  // Forgets the clients that have ended, and those that have closed their reply queue: they have
+  // detached.
   cp::ProcessKey living_client() {
-    std::erase_if(clients_,
-                  [](const Client& client) { return !cp::process_lives(client.process); });
+    std::erase_if(clients_, [](const Client& client) {
+      u32 count = 0;
+      return !cp::process_lives(client.process) ||
+             (client.reply_queue != 0 && DosQueryQueue(client.reply_queue, &count) != NO_ERROR);
+    });
     return clients_.empty() ? cp::kNoProcess : clients_.front().process;
   }
 

@@ -88,7 +88,7 @@ CallResult announce_reply_queue(const std::string& name) {
 // record. So the server is sent something without effect: once it has taken that, it is done with
 // all before it.
 void outwait_abandoned_request() {
-  send({OSS_CLOSE_SEM, 0});
+  send(kClientsChanged);
   u32 waiting = 0;
   while (DosQueryQueue(process.hqueOSSout, &waiting) == NO_ERROR && waiting != 0 &&
          cp::process_lives(shared().server)) {
@@ -141,8 +141,11 @@ OSS_RC oin_greet_server() {
 }
 
 CallResult close_server_queues() {
+  const bool announced = process.hqueOSSin_p != 0;
+  const CallResult closed = close_queue(&process.hqueOSSin_p);
+  if (announced && process.hqueOSSout != 0) send(kClientsChanged);
   close_queue(&process.hqueOSSout);
-  return close_queue(&process.hqueOSSin_p);
+  return closed;
 }
 
 bool stop_server() {

@@ -17,7 +17,8 @@ CallResult confirm_server();
 // Makes this process's reply queue and tells the server of it.
 OSS_RC oin_greet_server();
 
-// Closes the queues of the greeting, as far as it came.
+// Closes the queues of the greeting, as far as it came, and tells the server that the reply queue
+// has gone.
 CallResult close_server_queues();
 
 // Lets the next stop_server wait for any server again.

@@ -291,6 +291,17 @@ TEST(Kills, TheServerEndsWithItsLastClientAndNeverHoldsItsFolder) {
   expect_no_cycle();
 }
 
+TEST(Kills, TheServerEndsWithItsLastClientWhileADetachedOneRuns) {
+  ASSERT_OK(oss_init());
+  Process victim(client);
+  ASSERT_OK(victim.receive());
+  const cp::ProcessKey server = cp::process_key(server_pid());
+  EXPECT_OK(oss_term());
+  victim.kill();
+  EXPECT_TRUE(cp::wait_for_process_end(server, 30'000));
+  expect_no_cycle();
+}
+
 TEST(Kills, TheServerStaysForAClientThatAttachedBeforeTheLastOneWasKilled) {
   Process victim(client);
   ASSERT_OK(victim.receive());
