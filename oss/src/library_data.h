@@ -30,6 +30,13 @@ struct FastTrace {
 
 using LogName = std::array<char, 256>;
 
+// A reply-queue name that a greeting has put into the server's pool and not yet announced.
+struct PendingName {
+  cp::ProcessKey greeter;
+  char* name;  // null until the room is taken
+  u32 size;
+};
+
 // A cycle lasts from the first attach in the system to the last detach. This outlives it.
 struct SharedData {
   RAMSEM ram_sys_lock;
@@ -51,6 +58,7 @@ struct SharedData {
   LogName error_file;
 
   std::array<oss_process_ds, 256> oss_process_table;  // under the system lock
+  PendingName greeting;                               // under the system lock
   u32 u32_queue_number;                               // under hmtxQueueName
   std::atomic<bool> request_in_flight;                // under hmtxOSSIPC
   SharedList<named_var_ds> named_variables;           // under hmtxNamed

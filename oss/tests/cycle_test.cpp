@@ -448,6 +448,41 @@ TEST(FailedAttach, FullNamePool) {
   EXPECT_OK(Process(client).receive());
 }
 
+// Takes the server's pool but for room for one reply-queue name, which is zeroed. Null if no two
+// free blocks lie side by side.
+char* leave_room_for_one_name() {
+  constexpr u32 kBlock = 8;
+  constexpr u32 kRoom = 16;  // for \QUEUES\KVX\ and three digits
+  void* pool = nullptr;
+  EXPECT_OK(DosGetNamedSharedMem(&pool, oss::kServerMemoryName));
+  std::vector<char*> taken;
+  for (void* block = nullptr; DosSubAllocMem(pool, &block, kBlock) == NO_ERROR;) {
+    taken.push_back(static_cast<char*>(block));
+  }
+  for (std::size_t i = 1; i < taken.size(); ++i) {
+    if (taken[i] != taken[i - 1] + kBlock) continue;
+    std::fill_n(taken[i - 1], kRoom, '\0');
+    EXPECT_OK(DosSubFreeMem(pool, taken[i - 1], kRoom));
+    return taken[i - 1];
+  }
+  return nullptr;
+}
+
+TEST(FailedAttach, NoneAfterGreetersWereKilledBeforeTheServerSawThem) {
+  ASSERT_OK(oss_init());
+  expect_server_serves();
+  ASSERT_NE(leave_room_for_one_name(), nullptr);
+  for (int round = 0; round < 3; ++round) {
+    suspend_server();
+    Process victim(client);
+    ASSERT_OK(victim.receive()) << round;  // announced, not yet seen
+    victim.kill();
+    kill(server_pid(), SIGCONT);
+  }
+  EXPECT_OK(Process(client).receive());
+  expect_server_serves();
+}
+
 TEST(FailedAttach, Process257) {
   ASSERT_OK(oss_init());
   std::list<Process> others;
