@@ -1,6 +1,11 @@
 // Attaching and detaching, and cycles that follow each other, also after kills.
 
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <list>
 #include <random>
@@ -480,6 +485,59 @@ TEST(FailedAttach, NoneAfterGreetersWereKilledBeforeTheServerSawThem) {
     kill(server_pid(), SIGCONT);
   }
   EXPECT_OK(Process(client).receive());
+  expect_server_serves();
+}
+
+// Attaches when it is told to.
+PIECE(attaches_when_told) {
+  parent.receive();
+  parent.send(oss_init());
+}
+
+// Whether the traced process is about to write a trace line that holds `text`.
+bool writes_trace(pid_t pid, std::string_view text) {
+  __ptrace_syscall_info call{};
+  ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call);
+  if (call.op != PTRACE_SYSCALL_INFO_ENTRY || call.entry.nr != SYS_write) return false;
+  std::string line(call.entry.args[2], '\0');
+  const std::string memory = text::format("/proc/%d/mem", pid);
+  std::ifstream(memory).seekg(call.entry.args[1]).read(line.data(), line.size());
+  return text::contains(line, text);
+}
+
+// Lets the piece run to its greeting of the server, steps it from there one instruction at a
+// time, and kills it once it has begun to write its reply queue's name into `room`.
+void kill_while_writing_name(const char* room) {
+  Process greeter(attaches_when_told);
+  const pid_t pid = greeter.pid();
+  int status = 0;
+  ASSERT_EQ(ptrace(PTRACE_SEIZE, pid, 0, PTRACE_O_TRACESYSGOOD), 0);
+  ptrace(PTRACE_INTERRUPT, pid, 0, 0);
+  waitpid(pid, &status, 0);
+  greeter.send();
+  bool greeting = false;
+  for (int signal = 0; room[0] == '\0';) {
+    ptrace(greeting ? PTRACE_SINGLESTEP : PTRACE_SYSCALL, pid, 0, std::exchange(signal, 0));
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the greeter ended by itself";
+    if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+      greeting = writes_trace(pid, "Greeting server...");
+    } else if (WSTOPSIG(status) != SIGTRAP && status >> 16 == 0) {
+      signal = WSTOPSIG(status);  // the greeter's own
+    }
+  }
+  EXPECT_EQ(greeter.kill(), 128 + SIGKILL);
+}
+
+TEST(FailedAttach, NoneAfterGreetersWereKilledWritingTheirName) {
+  ASSERT_OK(init_tracing("OSS"));
+  expect_server_serves();
+  const char* const room = leave_room_for_one_name();
+  ASSERT_NE(room, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    kill_while_writing_name(room);
+    EXPECT_OK(Process(client).receive()) << round;
+  }
   expect_server_serves();
 }
 
