@@ -63,6 +63,7 @@ OSS_RC enter_cycle() {
 }
 
 OSS_RC attach() {
+  forget_unanswering_server();
   unwind_killed_processes();
   oss_process_ds* const slot = free_slot();
   if (slot == nullptr) return kModule.report(OSS_RC_RESOURCE_UNAVAILABLE, "oss_init");
@@ -85,7 +86,6 @@ OSS_RC oss_init() {
   process.u32_pid = pid;
   if (process.attached_as != cp::kNoProcess && !process.attached()) process.forget_inherited();
   if (!process.attached()) pass_gate();
-  forget_unanswering_server();
 
   const SystemLock lock;
   oss_process_ds* const slot = own_slot();
@@ -99,5 +99,7 @@ OSS_RC oss_term() {
   oss_process_ds* const slot = own_slot();
   if (slot == nullptr) return OSS_RC_OK;
   drop_client(*slot);
-  return slot->clients == 0 ? detach() : OSS_RC_OK;
+  if (slot->clients != 0) return OSS_RC_OK;
+  forget_unanswering_server();
+  return detach();
 }

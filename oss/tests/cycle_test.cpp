@@ -234,6 +234,9 @@ PIECE(forks_when_attached) {
 }
 
 TEST(Cycle, ForkedChildAttachesOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot start threads in a child forked from threads";
+#endif
   // Once this process has attached, the library's shared data outlives any parent; so first the
   // case where it goes with the parent.
   for (const bool parent_ends : {true, false}) {
