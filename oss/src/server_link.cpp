@@ -24,7 +24,6 @@ constexpr char kServerProgram[] = "KVXOSSP.EXE";
 
 constexpr u32 kLongestShutdown = 10'000;
 constexpr u32 kLongestOutwait = 1'000;
-constexpr u32 kForever = ~u32{0};
 constexpr char kServerDoesNotAnswerLine[] =
     "KVXOSS: KVXOSSP.EXE, the server of this system, does not answer and does not end.\n";
 
@@ -109,7 +108,7 @@ bool outwait_server(u32 timeout) {
 
 // A requester that was killed leaves a request which the server would serve from the next one's
 // record.
-void outwait_abandoned_request() { outwait_server(kForever); }
+void outwait_abandoned_request() { outwait_server(SEM_INDEFINITE_WAIT); }
 
 // A greeter that was killed while its name was noted may or may not have announced it. Once the
 // server has taken all that waits, that is settled, and the name is freed here if the server has
