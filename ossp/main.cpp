@@ -144,7 +144,7 @@ class Server {
       }
       QueueElement element;
       const APIRET read = DosReadQueue(hqueOSSout_, &element, {.writer = watched});
-      if (read == ERROR_BROKEN_PIPE) {
+      if (read == ERROR_BROKEN_PIPE || tells_of_clients(read, element)) {
         watched = cp::kNoProcess;
         continue;
       }
@@ -152,10 +152,19 @@ class Server {
     }
   }
 
-  // Forgets the clients that have ended.
+  static bool tells_of_clients(APIRET read, const QueueElement& element) {
+    return read == NO_ERROR && element.request == kClientsChanged.request &&
+           element.size == kClientsChanged.size;
+  }
+
+  // Forgets the clients that have ended, and those that have closed their reply queue: they have
+  // detached.
   cp::ProcessKey living_client() {
-    std::erase_if(clients_,
-                  [](const Client& client) { return !cp::process_lives(client.process); });
+    std::erase_if(clients_, [](const Client& client) {
+      u32 count = 0;
+      return !cp::process_lives(client.process) ||
+             (client.reply_queue != 0 && DosQueryQueue(client.reply_queue, &count) != NO_ERROR);
+    });
     return clients_.empty() ? cp::kNoProcess : clients_.front().process;
   }
 
@@ -185,14 +194,23 @@ class Server {
   // The pool is too small for the names of all clients, so each goes as soon as it has served.
   // Anybody may write to the request queue, so only a name of a queue that is new to the server is
   // freed, and only after the queue has been opened: that is a name which a client took for it.
+  // A client makes its queue before its name, so a name whose queue does not exist is one whose
+  // client has gone, and is freed too (the pool refuses a block that is free already).
   void open_reply_queue(char* name) {
     if (!succeeded(is_reply_queue_name(name) ? NO_ERROR : ERROR_INVALID_ADDRESS)) return;
     PID owner = 0;
     HQUEUE queue = 0;
-    if (!succeeded(DosOpenQueue(&owner, &queue, name))) return;
+    const APIRET opened = DosOpenQueue(&owner, &queue, name);
+    // Its client has ended or given up since it made the queue, and left the name to the server.
+    if (opened == ERROR_QUE_NAME_NOT_EXIST) free_name(name);
+    if (!succeeded(opened)) return;
     const auto known = [=](const Client& client) { return client.reply_queue == queue; };
     if (!succeeded(std::ranges::none_of(clients_, known) ? NO_ERROR : ERROR_QUE_DUPLICATE)) return;
     add_client(cp::process_key(owner), queue);
+    free_name(name);
+  }
+
+  void free_name(char* name) const {
     succeeded(DosSubFreeMem(p_OSS_base_, name, std::strlen(name) + 1));
   }
 

@@ -69,7 +69,9 @@ extern "C" {
 
 // ---- Attaching. Calls are counted; a process that ends while attached is detached for it.
 
-// A process's first call takes half a second. At most 256 processes are attached at once.
+// A process's first call takes half a second. At most 256 processes are attached at once. When the
+// server of a cycle that has ended does not end within 10 seconds (it may have been stopped), the
+// attach that would begin the next cycle, and a detach that ends one, give OSS_RC_TIMEOUT.
 OSS_RC oss_init();
 OSS_RC oss_term();
 

@@ -32,6 +32,10 @@ enum Request : u32 {
   OSS_TERMINATE = 666,
 };
 
+// A close of no handle. It does nothing but make the server look again at which of its clients
+// are left; a detaching client sends it once it has closed its reply queue.
+inline constexpr QueueElement kClientsChanged{OSS_CLOSE_SEM, 0};
+
 // The one record through which every lock and event semaphore is asked for.
 struct sem_info_ds {
   u32 handle;  // the answer; the client clears it, so it is 0 after a creation that failed

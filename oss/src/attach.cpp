@@ -33,7 +33,7 @@ void trace_exit(u32 reason) {
 void oin_exit_routine(u32 reason);
 
 OSS_RC detach() {
-  process.attached = false;
+  process.attached_as = cp::kNoProcess;
   const OSS_RC rc = oin_term();
   if (process.u32_in_exit_list == 0) oss_exit_list(OSS_EXIT_LIST_REMOVE, 0, oin_exit_routine);
   return rc;
@@ -63,6 +63,7 @@ OSS_RC enter_cycle() {
 }
 
 OSS_RC attach() {
+  forget_unanswering_server();
   unwind_killed_processes();
   oss_process_ds* const slot = free_slot();
   if (slot == nullptr) return kModule.report(OSS_RC_RESOURCE_UNAVAILABLE, "oss_init");
@@ -72,7 +73,7 @@ OSS_RC attach() {
     return rc;
   }
   oin_register_process(*slot);
-  process.attached = true;
+  process.attached_as = cp::this_process();
   kModule.note("oss_init() completed.");
   return OSS_RC_OK;
 }
@@ -83,7 +84,8 @@ OSS_RC oss_init() {
   PID pid = 0;
   DosGetInfoBlocks(nullptr, &pid);
   process.u32_pid = pid;
-  if (!process.attached) pass_gate();
+  if (process.attached_as != cp::kNoProcess && !process.attached()) process.forget_inherited();
+  if (!process.attached()) pass_gate();
 
   const SystemLock lock;
   oss_process_ds* const slot = own_slot();
@@ -97,5 +99,7 @@ OSS_RC oss_term() {
   oss_process_ds* const slot = own_slot();
   if (slot == nullptr) return OSS_RC_OK;
   drop_client(*slot);
-  return slot->clients == 0 ? detach() : OSS_RC_OK;
+  if (slot->clients != 0) return OSS_RC_OK;
+  forget_unanswering_server();
+  return detach();
 }

@@ -77,18 +77,20 @@ OSS_RC oin_init() {
     // The cycle's last process may have been killed just now, taking the heap with it.
     if (rc == OSS_RC_OK || cycle_runs()) return kModule.report(rc);
   }
-  oin_term();  // of a cycle whose processes were all killed, if there was one
+  // Of a cycle whose processes were all killed, if there was one. Its server must be gone first:
+  // it holds the names that the next one takes.
+  if (oin_term() == OSS_RC_TIMEOUT) return kModule.report(OSS_RC_TIMEOUT);
   return kModule.report(begin_cycle());
 }
 
 OSS_RC oin_term() {
   const bool last = !cycle_runs();
+  FirstFailure failure;
   if (last) {
-    stop_server();
+    if (!stop_server()) failure.add(OSS_RC_TIMEOUT);
     kModule.note("OSS is being globally terminated.");
     shared().u32_server_started = 1;
   }
-  FirstFailure failure;
   failure.add(kModule.map(close_server_queues()));
   for (void** pool : {&process.p_OSS_lists_base, &process.heap, &process.p_OSS_base}) {
     failure.add(kModule.map(leave_pool(pool)));

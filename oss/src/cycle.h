@@ -14,6 +14,7 @@ namespace oss {
 OSS_RC oin_init();
 
 // Gives up all that this process holds of the cycle, and ends the cycle if the table is empty.
+// OSS_RC_TIMEOUT when the cycle's server does not end.
 OSS_RC oin_term();
 
 // Releases those of the six mutexes that the calling thread holds.

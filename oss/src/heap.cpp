@@ -43,7 +43,7 @@ oss_mem_header* header_of(const void* block) {
 
 OSS_RC check_block(const void* block) {
   if (block == nullptr) return OSS_RC_INVALID_PARAMETER;
-  if (!process.attached) return kNotAttached;
+  if (!process.attached()) return kNotAttached;
   return header_of(block) != nullptr ? OSS_RC_OK : OSS_RC_INVALID_PARAMETER;
 }
 
@@ -85,7 +85,7 @@ using namespace oss;
 OSS_RC odm_alloc_mem(void** out, u32 size, const char* /*file*/, u32 /*line*/) {
   constexpr char kTracedAs[] = "oss_alloc_mem";
   if (out == nullptr) return kModule.report(OSS_RC_INVALID_PARAMETER, kTracedAs);
-  if (!process.attached) return kModule.report(kNotAttached, kTracedAs);
+  if (!process.attached()) return kModule.report(kNotAttached, kTracedAs);
   if (size > OSS_HEAPSIZE) return kModule.report(OSS_RC_NO_MEMORY, kTracedAs);
 
   const u32 total_size = size + sizeof(oss_mem_header);

@@ -30,6 +30,13 @@ struct FastTrace {
 
 using LogName = std::array<char, 256>;
 
+// A reply-queue name that a greeting has put into the server's pool and not yet announced.
+struct PendingName {
+  cp::ProcessKey greeter;
+  char* name;  // null until the room is taken
+  u32 size;
+};
+
 // A cycle lasts from the first attach in the system to the last detach. This outlives it.
 struct SharedData {
   RAMSEM ram_sys_lock;
@@ -51,6 +58,7 @@ struct SharedData {
   LogName error_file;
 
   std::array<oss_process_ds, 256> oss_process_table;  // under the system lock
+  PendingName greeting;                               // under the system lock
   u32 u32_queue_number;                               // under hmtxQueueName
   std::atomic<bool> request_in_flight;                // under hmtxOSSIPC
   SharedList<named_var_ds> named_variables;           // under hmtxNamed
@@ -65,10 +73,18 @@ struct SharedData {
 
 SharedData& shared();
 
-// Changed only under the system lock. What the process does not hold is null or 0.
+// Changed only under the system lock. What the process does not hold is null or 0. A forked child
+// inherits its parent's, which holds nothing for the child.
 struct ProcessData {
-  std::atomic<PID> u32_pid;  // 0 until oss_init has been called
-  std::atomic<bool> attached;
+  std::atomic<PID> u32_pid;                 // 0 until oss_init has been called
+  std::atomic<cp::ProcessKey> attached_as;  // the process that is attached, if any
+
+  bool attached() const {
+    return attached_as != cp::kNoProcess && attached_as == cp::this_process();
+  }
+  // Forgets what a parent held, so that the calling process starts afresh.
+  void forget_inherited();
+
   u32 u32_in_exit_list;
   HQUEUE hqueOSSin;    // the hand-shake's queue, until the server is confirmed
   HQUEUE hqueOSSout;   // the server's request queue
@@ -76,6 +92,7 @@ struct ProcessData {
   void* p_OSS_base;    // the server's memory
   void* p_OSS_lists_base;
   void* heap;
+  cp::ProcessKey unanswering_server;  // a server that this call has waited for in vain
 };
 
 inline constinit ProcessData process{};

@@ -39,7 +39,7 @@ void oss_release_sys_lock() {
 
 OSS_RC oss_create_lock(u32* plock_to_create, u32 take) {
   if (plock_to_create == nullptr) return kModule.report(OSS_RC_INVALID_PARAMETER);
-  if (!process.attached) return kModule.report(kNotAttached);
+  if (!process.attached()) return kModule.report(kNotAttached);
   if (const OSS_RC rc = kModule.check(request_creation(OSS_CREATE_LOCK, take, plock_to_create))) {
     return rc;
   }
@@ -50,7 +50,7 @@ OSS_RC oss_create_lock(u32* plock_to_create, u32 take) {
 
 OSS_RC oss_request_lock(u32 lock_requested, u32 u32_timeout) {
   if (lock_requested == 0) return kModule.report(OSS_RC_INVALID_PARAMETER);
-  if (!process.attached) return kModule.report(kNotAttached);
+  if (!process.attached()) return kModule.report(kNotAttached);
   return with_second_try(lock_requested,
                          [=] { return SYS(DosRequestMutexSem(lock_requested, u32_timeout)); });
 }
@@ -63,7 +63,7 @@ OSS_RC oss_release_lock(u32 lock_to_release) {
 
 OSS_RC oss_destroy_lock(u32 lock_to_destroy) {
   if (lock_to_destroy == 0) return kModule.report(OSS_RC_INVALID_PARAMETER);
-  if (!process.attached) return kModule.report(kNotAttached);
+  if (!process.attached()) return kModule.report(kNotAttached);
   const auto close = [=] { return SYS(DosCloseMutexSem(lock_to_destroy)); };
   if (const OSS_RC rc = kModule.check(use_handle(lock_to_destroy, open_mutex, close))) return rc;
   return kModule.check(request_close(OSS_CLOSE_LOCK, lock_to_destroy));

@@ -88,6 +88,9 @@ constexpr Message kMessages[] = {
     {kCannotStartServer, "E02 Cannot start KVXOSSP.EXE or find it in the ORV directory."},
     {1053, "E03 Insufficient Global Memory to allocate new Local Heap in %1."},
     {1054, "E03 Insufficient Memory to allocate new memory block in %1."},
+    {kServerDoesNotAnswer,
+     "E05 KVXOSSP.EXE, the server of this system, does not answer and does not end.\r\n"
+     "Suggested action: If the server has been stopped, let it go on or end it."},
 
     {1450, "E01%1 -  Unexpected code path reached"},
     {1451, "E03%1 -  CDM can not allocate memory"},

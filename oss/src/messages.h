@@ -17,6 +17,7 @@ constexpr u32 kMessageCount = 1500;
 constexpr u32 kCallFailed = 1050;
 constexpr u32 kUnexpectedSystemError = 1051;
 constexpr u32 kCannotStartServer = 1052;
+constexpr u32 kServerDoesNotAnswer = 1055;
 
 // The table as DosGetMessage reads it, and as the message file holds it.
 std::vector<u8> message_segment();

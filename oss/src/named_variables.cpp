@@ -41,7 +41,7 @@ bool is_valid_name(const char* psz_name) {
 template <typename Action>
 OSS_RC with_variable(const char* name, Action action, const char* function = __builtin_FUNCTION()) {
   if (!is_valid_name(name)) return OSS_RC_INVALID_PARAMETER;
-  if (!process.attached) return kModule.report(kNotAttached, function);
+  if (!process.attached()) return kModule.report(kNotAttached, function);
   const MutexLock lock(shared().hmtxNamed);
   if (!lock.held()) return kModule.check(lock.result(), function);
   return action(shared().named_variables.find(

@@ -32,7 +32,7 @@ using QueueBlock = std::array<qqelem, 8>;
 template <typename Queue>
 OSS_RC check_queue_handle(const Queue* queue) {
   if (queue == nullptr) return OSS_RC_INVALID_PARAMETER;
-  if (!process.attached) return kNotAttached;
+  if (!process.attached()) return kNotAttached;
   return is_live_block(queue, sizeof(Queue)) ? OSS_RC_OK : OSS_RC_QUEUE_INVALID;
 }
 

@@ -17,7 +17,7 @@ constexpr Module kModule("osssem.c");
 template <typename Call>
 OSS_RC operate(HEV event, Call call, std::initializer_list<APIRET> harmless = {},
                const char* function = __builtin_FUNCTION(), u32 line = __builtin_LINE()) {
-  if (!process.attached) return kModule.report(kNotAttached, function, line);
+  if (!process.attached()) return kModule.report(kNotAttached, function, line);
   const CallResult result = use_handle(event, open_event, call);
   if (std::ranges::count(harmless, result.code) != 0) return OSS_RC_OK;
   return kModule.check(result, function, line);
@@ -27,7 +27,7 @@ OSS_RC operate(HEV event, Call call, std::initializer_list<APIRET> harmless = {}
 
 OSS_RC oss_create_sem(u32* psem_to_create, u32 posted) {
   if (psem_to_create == nullptr) return kModule.report(OSS_RC_INVALID_PARAMETER);
-  if (!process.attached) return kModule.report(kNotAttached);
+  if (!process.attached()) return kModule.report(kNotAttached);
   if (const OSS_RC rc = kModule.check(request_creation(OSS_CREATE_SEM, posted, psem_to_create))) {
     return rc;
   }
@@ -50,7 +50,7 @@ OSS_RC oss_wait_sem(u32 sem_to_wait_for, u32 u32_timeout) {
 }
 
 OSS_RC oss_destroy_sem(u32 sem_to_destroy) {
-  if (!process.attached) return kModule.report(kNotAttached);
+  if (!process.attached()) return kModule.report(kNotAttached);
   const auto close = [=] { return SYS(DosCloseEventSem(sem_to_destroy)); };
   if (const OSS_RC rc = kModule.check(use_handle(sem_to_destroy, open_event, close))) return rc;
   return kModule.check(request_close(OSS_CLOSE_SEM, sem_to_destroy));

@@ -17,11 +17,17 @@ CallResult confirm_server();
 // Makes this process's reply queue and tells the server of it.
 OSS_RC oin_greet_server();
 
-// Closes the queues of the greeting, as far as it came.
+// Closes the queues of the greeting, as far as it came, and tells the server that the reply queue
+// has gone.
 CallResult close_server_queues();
 
-// Returns when no server runs any more, whichever cycle it belonged to.
-void stop_server();
+// Lets the next stop_server wait for any server again.
+void forget_unanswering_server();
+
+// Returns when no server runs any more, whichever cycle it belonged to; false when one still runs
+// after a bounded wait, and does not answer. This process waits so for one server only once: for
+// the same one again it gives up at once.
+bool stop_server();
 
 // ---- In an attached process.
 

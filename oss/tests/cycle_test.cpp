@@ -1,6 +1,11 @@
 // Attaching and detaching, and cycles that follow each other, also after kills.
 
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <list>
 #include <random>
@@ -197,6 +202,64 @@ TEST(Cycle, ExitListDetachesAProcessThatEnds) {
   }
 }
 
+// Forks when it has attached. The child attaches in its turn, once its parent has ended if it is
+// told so, and then, when it is told to go on, uses the cycle. It tells how each call went.
+PIECE(forks_when_attached) {
+  const bool parent_ends = parent.receive() != 0;
+  EXPECT_OK(oss_init());
+  int parent_alive[2];
+  ASSERT_EQ(pipe(parent_alive), 0);
+  const pid_t child = fork();
+  if (child != 0) {
+    if (parent_ends) return;
+    close(parent_alive[1]);
+    waitpid(child, nullptr, 0);
+    return;
+  }
+  close(parent_alive[1]);
+  char ignored = 0;
+  EXPECT_EQ(read(parent_alive[0], &ignored, 1), 0);
+  parent.send(oss_init());
+  parent.receive();
+  u32 lock = 0;
+  u32 sem = 0;
+  qqueue_struct* queue = nullptr;
+  void* block = nullptr;
+  for (const OSS_RC rc :
+       {oss_create_lock(&lock, 0), oss_create_sem(&sem, 0), oss_create_queue(&queue),
+        odm_alloc_mem(&block, 16, __FILE__, __LINE__), oss_release_mem(block), oss_term()}) {
+    parent.send(rc);
+  }
+  _exit(0);
+}
+
+TEST(Cycle, ForkedChildAttachesOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer cannot start threads in a child forked from threads";
+#endif
+  // Once this process has attached, the library's shared data outlives any parent; so first the
+  // case where it goes with the parent.
+  for (const bool parent_ends : {true, false}) {
+    const char* const when = parent_ends ? "after its parent" : "beside its parent";
+    Process forking(forks_when_attached);
+    forking.send(parent_ends);
+    EXPECT_OK(forking.receive()) << when;
+    // A newcomer now finds the child's cycle, and joins it.
+    ASSERT_OK(oss_init());
+    expect_server_serves();
+    forking.send();
+    for (const char* call : {"oss_create_lock", "oss_create_sem", "oss_create_queue",
+                             "odm_alloc_mem", "oss_release_mem", "oss_term"}) {
+      EXPECT_OK(forking.receive()) << call << " " << when;
+    }
+    EXPECT_ANY_THROW(forking.receive());  // once the child has ended too
+    EXPECT_EQ(forking.wait(), 0);
+    expect_server_serves();
+    EXPECT_OK(oss_term());
+    expect_no_cycle();
+  }
+}
+
 TEST(Kills, NextDetachUnwindsAKilledProcess) {
   ASSERT_OK(init_tracing("OSS"));
   Process victim(client);
@@ -236,6 +299,17 @@ TEST(Kills, TheServerEndsWithItsLastClientAndNeverHoldsItsFolder) {
   expect_no_cycle();
 }
 
+TEST(Kills, TheServerEndsWithItsLastClientWhileADetachedOneRuns) {
+  ASSERT_OK(oss_init());
+  Process victim(client);
+  ASSERT_OK(victim.receive());
+  const cp::ProcessKey server = cp::process_key(server_pid());
+  EXPECT_OK(oss_term());
+  victim.kill();
+  EXPECT_TRUE(cp::wait_for_process_end(server, 30'000));
+  expect_no_cycle();
+}
+
 TEST(Kills, TheServerStaysForAClientThatAttachedBeforeTheLastOneWasKilled) {
   Process victim(client);
   ASSERT_OK(victim.receive());
@@ -244,6 +318,23 @@ TEST(Kills, TheServerStaysForAClientThatAttachedBeforeTheLastOneWasKilled) {
   victim.kill();
   kill(server_pid(), SIGCONT);
   expect_server_serves();
+}
+
+TEST(Kills, StoppedServerOfAnEndedCycleMakesTheNextAttachFailClearly) {
+  Process victim(client);
+  ASSERT_OK(victim.receive());
+  suspend_server();
+  const int server = server_pid();
+  victim.kill();
+  // It has no error log, as it has not begun a cycle.
+  const std::filesystem::path output = support::root() / "newcomer.txt";
+  Process newcomer(client, output);
+  EXPECT_EQ(newcomer.receive(), OSS_RC_TIMEOUT);
+  newcomer.kill();
+  EXPECT_EQ(support::read_file(output),
+            "KVXOSS: KVXOSSP.EXE, the server of this system, does not answer and does not end.\n");
+  kill(server, SIGCONT);
+  expect_whole_cycle();
 }
 
 TEST(Kills, ClientsOfAKilledServerGetErrors) {
@@ -363,6 +454,94 @@ TEST(FailedAttach, FullNamePool) {
 
   DosSubFreeMem(pool, last, 16);
   EXPECT_OK(Process(client).receive());
+}
+
+// Takes the server's pool but for room for one reply-queue name, which is zeroed. Null if no two
+// free blocks lie side by side.
+char* leave_room_for_one_name() {
+  constexpr u32 kBlock = 8;
+  constexpr u32 kRoom = 16;  // for \QUEUES\KVX\ and three digits
+  void* pool = nullptr;
+  EXPECT_OK(DosGetNamedSharedMem(&pool, oss::kServerMemoryName));
+  std::vector<char*> taken;
+  for (void* block = nullptr; DosSubAllocMem(pool, &block, kBlock) == NO_ERROR;) {
+    taken.push_back(static_cast<char*>(block));
+  }
+  for (std::size_t i = 1; i < taken.size(); ++i) {
+    if (taken[i] != taken[i - 1] + kBlock) continue;
+    std::fill_n(taken[i - 1], kRoom, '\0');
+    EXPECT_OK(DosSubFreeMem(pool, taken[i - 1], kRoom));
+    return taken[i - 1];
+  }
+  return nullptr;
+}
+
+TEST(FailedAttach, NoneAfterGreetersWereKilledBeforeTheServerSawThem) {
+  ASSERT_OK(oss_init());
+  expect_server_serves();
+  ASSERT_NE(leave_room_for_one_name(), nullptr);
+  for (int round = 0; round < 3; ++round) {
+    suspend_server();
+    Process victim(client);
+    ASSERT_OK(victim.receive()) << round;  // announced, not yet seen
+    victim.kill();
+    kill(server_pid(), SIGCONT);
+  }
+  EXPECT_OK(Process(client).receive());
+  expect_server_serves();
+}
+
+// Attaches when it is told to.
+PIECE(attaches_when_told) {
+  parent.receive();
+  parent.send(oss_init());
+}
+
+// Whether the traced process is about to write a trace line that holds `text`.
+bool writes_trace(pid_t pid, std::string_view text) {
+  __ptrace_syscall_info call{};
+  ptrace(PTRACE_GET_SYSCALL_INFO, pid, sizeof call, &call);
+  if (call.op != PTRACE_SYSCALL_INFO_ENTRY || call.entry.nr != SYS_write) return false;
+  std::string line(call.entry.args[2], '\0');
+  const std::string memory = text::format("/proc/%d/mem", pid);
+  std::ifstream(memory).seekg(call.entry.args[1]).read(line.data(), line.size());
+  return text::contains(line, text);
+}
+
+// Lets the piece run to its greeting of the server, steps it from there one instruction at a
+// time, and kills it once it has begun to write its reply queue's name into `room`.
+void kill_while_writing_name(const char* room) {
+  Process greeter(attaches_when_told);
+  const pid_t pid = greeter.pid();
+  int status = 0;
+  ASSERT_EQ(ptrace(PTRACE_SEIZE, pid, 0, PTRACE_O_TRACESYSGOOD), 0);
+  ptrace(PTRACE_INTERRUPT, pid, 0, 0);
+  waitpid(pid, &status, 0);
+  greeter.send();
+  bool greeting = false;
+  for (int signal = 0; room[0] == '\0';) {
+    ptrace(greeting ? PTRACE_SINGLESTEP : PTRACE_SYSCALL, pid, 0, std::exchange(signal, 0));
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSTOPPED(status)) << "the greeter ended by itself";
+    if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+      greeting = writes_trace(pid, "Greeting server...");
+    } else if (WSTOPSIG(status) != SIGTRAP && status >> 16 == 0) {
+      signal = WSTOPSIG(status);  // the greeter's own
+    }
+  }
+  EXPECT_EQ(greeter.kill(), 128 + SIGKILL);
+}
+
+TEST(FailedAttach, NoneAfterGreetersWereKilledWritingTheirName) {
+  ASSERT_OK(init_tracing("OSS"));
+  expect_server_serves();
+  const char* const room = leave_room_for_one_name();
+  ASSERT_NE(room, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    kill_while_writing_name(room);
+    EXPECT_OK(Process(client).receive()) << round;
+  }
+  expect_server_serves();
 }
 
 TEST(FailedAttach, Process257) {

@@ -46,9 +46,10 @@ bool run_piece(int argc, char** argv) {
   return true;
 }
 
-Process::Process(const Piece& piece)
-    : Process({std::filesystem::read_symlink("/proc/self/exe"), std::string(kPieceOption),
-               piece.name}) {}
+Process::Process(const Piece& piece, const std::filesystem::path& output)
+    : Process(
+          {std::filesystem::read_symlink("/proc/self/exe"), std::string(kPieceOption), piece.name},
+          output) {}
 
 Process::Process(const std::vector<std::string>& command, const std::filesystem::path& output)
     : Channel(-1) {

@@ -52,8 +52,8 @@ bool run_piece(int argc, char** argv);
 // A child with the caller's environment. One that still runs is killed on destruction.
 class Process : public Channel {
  public:
-  explicit Process(const Piece& piece);
   // With an `output` file, that receives its standard output and error.
+  explicit Process(const Piece& piece, const std::filesystem::path& output = {});
   explicit Process(const std::vector<std::string>& command,
                    const std::filesystem::path& output = {});
   Process(const Process&) = delete;
