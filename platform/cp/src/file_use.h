@@ -1,5 +1,5 @@
-// A file is in use while any process holds a shared lock on it, and is replaced or deleted only
-// under the exclusive one.
+// A file is in use while any process holds a read lock on it, and is replaced or deleted only under
+// a write lock, which only a user who may write the file can take.
 #pragma once
 
 #include <sys/stat.h>

@@ -8,6 +8,7 @@
 
 #include "cp/files.h"
 #include "host/root.h"
+#include "support/reader_locks.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -165,6 +166,31 @@ TEST(Modules, ThatAreMissingOrDamagedAreRefused) {
   EXPECT_EQ(DosLoadModule("NO\\SUCH.DLL", &module), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(DosLoadModule("TEXT", &module), ERROR_BAD_EXE_FORMAT);
   EXPECT_EQ(DosLoadModule("CUT", &module), ERROR_BAD_EXE_FORMAT);
+}
+
+// A user who may only read a file can lock it, but that keeps nobody from using it.
+TEST(InUse, IsNotMarkedByAnotherUserWhoMayOnlyRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can become another user";
+  write_file("DATA", "data");
+  write_script("RUN.EXE", "exit 7");
+  fs::copy_file(test_module(), "LOCKED.DLL");
+  const support::ReaderLocks locks[] = {support::ReaderLocks("DATA"),
+                                        support::ReaderLocks("RUN.EXE"),
+                                        support::ReaderLocks("LOCKED.DLL")};
+  for (const support::ReaderLocks& held : locks) ASSERT_TRUE(held.holds());
+
+  for (const char* mode : {"rb", "r+b", "ab"}) {
+    std::FILE* stream = nullptr;
+    EXPECT_EQ(cp::open_stream("DATA", mode, &stream), NO_ERROR) << mode;
+    if (stream != nullptr) std::fclose(stream);
+  }
+  EXPECT_EQ(DosCopy("DATA", "COPY", 0), NO_ERROR);
+  RESULTCODES codes;
+  EXPECT_EQ(DosExecPgm(EXEC_SYNC, "RUN", nullptr, nullptr, &codes), NO_ERROR);
+  EXPECT_EQ(codes.result, 7);
+  HMODULE module = 0;
+  EXPECT_EQ(DosLoadModule("C:\\LOCKED", &module), NO_ERROR);
+  EXPECT_EQ(DosFreeModule(module), NO_ERROR);
 }
 
 }  // namespace
