@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <string>
 
 #include "host_errors.h"
 
@@ -12,6 +13,8 @@ namespace {
 constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr mode_t kNewFileMode = 0666;
 constexpr int kMostAttempts = 3;
+constexpr int kOpenOptions = O_CLOEXEC | O_NOCTTY;
+constexpr int kKeptOnReopening = O_APPEND | O_NONBLOCK;
 
 // The marks are locks of the open file description, so that a child that inherits the descriptor
 // shares the mark, and closing another descriptor of the same file keeps it. Each use holds a read
@@ -25,20 +28,24 @@ bool is_busy(int file, short type) {
   return fcntl(file, F_OFD_SETLK, &lock) != 0 && (errno == EAGAIN || errno == EACCES);
 }
 
-// A read lock needs a descriptor open for reading, so a use for writing reads too where it may.
-int open_for(const std::string& path, int flags, short lock) {
-  const int options = O_CLOEXEC | O_NOCTTY;
-  if (lock == F_RDLCK && (flags & O_ACCMODE) == O_WRONLY) {
-    const int file = open(path.c_str(), (flags & ~O_ACCMODE) | O_RDWR | options, kNewFileMode);
-    if (file >= 0 || errno != EACCES) return file;
+// A read lock needs a descriptor open for reading, so a regular file that is to be written is
+// opened anew, through the first descriptor, to be read too where the user may.
+Descriptor open_for(const std::string& path, int flags, short lock) {
+  Descriptor file(open(path.c_str(), flags | kOpenOptions, kNewFileMode));
+  struct stat status {};
+  if (!file || lock != F_RDLCK || (flags & O_ACCMODE) != O_WRONLY ||
+      fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    return file;
   }
-  return open(path.c_str(), flags | options, kNewFileMode);
+  const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+  Descriptor both(open(self.c_str(), (flags & kKeptOnReopening) | O_RDWR | kOpenOptions));
+  return both ? std::move(both) : std::move(file);
 }
 
 APIRET open_locked(const std::string& path, int flags, short lock, Descriptor* result,
                    struct stat* status) {
   for (int attempt = 1;; ++attempt) {
-    Descriptor file(open_for(path, flags, lock));
+    Descriptor file = open_for(path, flags, lock);
     if (!file) return from_errno(errno);
     const bool busy = is_busy(file.get(), lock);
     if (fstat(file.get(), status) != 0) return from_errno(errno);
