@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "file_marks.h"
 #include "host_errors.h"
 
 namespace cp {
@@ -19,7 +20,8 @@ constexpr int kKeptOnReopening = O_APPEND | O_NONBLOCK;
 // The marks are locks of the open file description, so that a child that inherits the descriptor
 // shares the mark, and closing another descriptor of the same file keeps it. Each use holds a read
 // lock and a claim a write lock: taking a write lock needs a descriptor open for writing, so a user
-// who may only read a file cannot keep others from using it.
+// who may only read a file cannot keep others from using it. Such a user can take a read lock,
+// though, so a claim that meets one asks whether it is a writer's.
 bool is_busy(int file, short type) {
   struct flock lock {};
   lock.l_type = type;
@@ -47,8 +49,10 @@ APIRET open_locked(const std::string& path, int flags, short lock, Descriptor* r
   for (int attempt = 1;; ++attempt) {
     Descriptor file = open_for(path, flags, lock);
     if (!file) return from_errno(errno);
-    const bool busy = is_busy(file.get(), lock);
+    const bool conflicts = is_busy(file.get(), lock);
     if (fstat(file.get(), status) != 0) return from_errno(errno);
+    // A use is kept out only by a claim, which needs a writer; a claim only by the uses of writers.
+    const bool busy = conflicts && (lock == F_RDLCK || is_locked_by_a_writer(*status));
 
     const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     if (S_ISDIR(status->st_mode)) return ERROR_ACCESS_DENIED;

@@ -1,5 +1,7 @@
-// A file is in use while any process holds a read lock on it, and is replaced or deleted only under
-// a write lock, which only a user who may write the file can take.
+// A file is in use while a process that may write it holds a read lock on it, and is replaced or
+// deleted under a write lock, which only a user who may write the file can take. A user who may
+// only read a file can thus neither keep others from using it nor make it in use: a claim that
+// meets only such a user's read locks goes on without its own.
 #pragma once
 
 #include <sys/stat.h>

@@ -208,7 +208,8 @@ TEST(Modules, ThatAreMissingOrDamagedAreRefused) {
   EXPECT_EQ(DosLoadModule("CUT", &module), ERROR_BAD_EXE_FORMAT);
 }
 
-// A user who may only read a file can lock it, but that keeps nobody from using it.
+// A user who may only read a file can lock it, but that neither keeps others from using it nor
+// makes it in use.
 TEST(InUse, IsNotMarkedByAnotherUserWhoMayOnlyRead) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can become another user";
   write_file("DATA", "data");
@@ -231,6 +232,13 @@ TEST(InUse, IsNotMarkedByAnotherUserWhoMayOnlyRead) {
   HMODULE module = 0;
   EXPECT_EQ(DosLoadModule("C:\\LOCKED", &module), NO_ERROR);
   EXPECT_EQ(DosFreeModule(module), NO_ERROR);
+
+  EXPECT_EQ(DosCopy("COPY", "DATA", DCPY_EXISTING), NO_ERROR);
+  EXPECT_EQ(DosDelete("LOCKED.DLL"), NO_ERROR);
+  std::FILE* own = nullptr;
+  ASSERT_EQ(cp::open_stream("RUN.EXE", "rb", &own), NO_ERROR);
+  EXPECT_EQ(DosDelete("RUN.EXE"), ERROR_SHARING_VIOLATION) << "a use of the user's own counts";
+  std::fclose(own);
 }
 
 }  // namespace
