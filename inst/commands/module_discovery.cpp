@@ -99,8 +99,10 @@ void load_modules(const ModuleKind& kind, ConfigList& list) {
   for (const std::string& file : files_matching(kind.pattern)) {
     std::string name = file.substr(0, file.rfind('.'));
     write_dll_name(name, kind.type);
+    // By its path, so that this folder's module is loaded, and not one of that name elsewhere.
+    const std::string path = ".\\" + file;
     u32 module = 0;
-    if (oss_load_library(name.c_str(), &module) != OSS_RC_OK) {
+    if (oss_load_library(path.c_str(), &module) != OSS_RC_OK) {
       kTrace.error().text("Failed to load DLL", name);
     } else if (!kind.add_to_list(list, name, module)) {
       oss_free_library(module);

@@ -72,6 +72,15 @@ TEST_F(ModuleDiscovery, ListsNetworksAndSkipsWhatIsNoModule) {
   }
 }
 
+// As on a medium that gives every file to everyone: the modules are the distribution's own.
+TEST_F(ModuleDiscovery, LoadsTheModulesOfAFolderThatOthersMayWrite) {
+  install(KVX_LINK_MODULE, "kvxlsm2.dll");
+  fs::permissions(modules_ / "kvxlsm2.dll", fs::perms::all);
+  fs::permissions(modules_, fs::perms::all);
+  EXPECT_THAT(configure_first("CONFIG_LSMS d:\\MODULES", CFG_ENABLED),
+              ElementsAre("KVXLSM2 Ring network", "KVXLSM2 WIRE"));
+}
+
 TEST_F(ModuleDiscovery, ListsAVideoModuleAsItWasStored) {
   install(KVX_LINK_MODULE, "KVXVSM1.DLL");
   install(KVX_VIDEO_MODULE, "KVXVSM2.DLL");

@@ -14,6 +14,7 @@
 #include "base/text.h"
 #include "lists.h"
 #include "oss_test.h"
+#include "support/reader_locks.h"
 
 using namespace std::chrono_literals;
 using support::Process;
@@ -423,6 +424,30 @@ TEST(FailedAttach, ServerThatGetsNoGate) {
   EXPECT_THAT(trace_file(), HasSubstr("hevRunning = 0"));
   DosCloseEventSem(obstacle);
   expect_whole_cycle();
+}
+
+// The server's program lies in a folder of libraries of the test's own, which another user may
+// read.
+TEST(Attach, IsNotHinderedByAnotherUserWhoLocksTheServerOrTheTrace) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can become another user";
+  const std::filesystem::path libraries = support::root() / "libraries";
+  std::filesystem::create_directory(libraries);
+  for (const char* name : {"PLATCP.DLL", "PLATPRF.DLL", "KVXOSS.DLL", "KVXOSSP.EXE"}) {
+    std::filesystem::copy(support::build_dir() / "bin" / name, libraries);
+  }
+  setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
+  support::write_file("KVXTRACE.LOG", "");
+  setenv("KVX_TRACE", "OSS", 1);
+  for (const std::filesystem::path& file :
+       {libraries / "KVXOSSP.EXE", support::drive_c() / "KVXTRACE.LOG"}) {
+    const support::ReaderLocks locks(file);
+    ASSERT_TRUE(locks.holds());
+    Process first(client);
+    EXPECT_EQ(first.receive(), OSS_RC_OK) << file;
+    first.send();
+    EXPECT_EQ(first.wait(), 0);
+  }
+  EXPECT_EQ(occurrences(trace_file(), "oss_init() completed."), 2);
 }
 
 TEST(FailedAttach, ServerThatIsMissing) {

@@ -1,6 +1,7 @@
 // The launcher, the main window, and the ways in which the installer refuses to run.
 
 #include "cp/semaphores.h"
+#include "support/reader_locks.h"
 #include "system/fixture.h"
 
 namespace {
@@ -120,6 +121,16 @@ TEST_F(StartUp, TheLauncherSaysWhenTheInstallerIsMissing) {
   support::Process launcher({source() / "INSTALL.EXE"});
   Window("Orvanel/2 Installation").answer("Return");
   EXPECT_EQ(launcher.wait(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(StartUp, TheLauncherStartsAnInstallerThatAnotherUserLocks) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can become another user";
+  fs::copy(media() / "disk1", source());
+  const support::ReaderLocks locks(source() / "KVXINST.EXE");
+  ASSERT_TRUE(locks.holds());
+  Installer installer(source() / "INSTALL.EXE", source());
+  driver::main_window().press("Escape");
+  EXPECT_EQ(installer.wait(), 0);
 }
 
 TEST(WithoutADisplay, BothProgramsSaySoInOneLine) {

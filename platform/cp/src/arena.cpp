@@ -74,11 +74,9 @@ bool make(const Descriptor& file, const struct stat& status, void (*initialise)(
 
 bool map_arena(void (*initialise)()) {
   if (host::root().empty()) return false;
-  const Descriptor file(
-      open((host::root() / "arena").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR));
+  const Descriptor file(host::open_private(host::root() / "arena", O_RDWR));
   struct stat status {};
   if (!file || fstat(file.get(), &status) != 0) return false;
-  if (!host::is_own(host::root() / "arena", status.st_uid)) return false;
   if (TEMP_FAILURE_RETRY(flock(file.get(), LOCK_EX)) != 0) return false;
   const ScopeExit unlock([&] { flock(file.get(), LOCK_UN); });  // a child may share the descriptor
 

@@ -1,5 +1,7 @@
-// A file is in use while any process holds a shared lock on it, and is replaced or deleted only
-// under the exclusive one.
+// A file is in use while a process that may write it holds a read lock on it, and is replaced or
+// deleted under a write lock, which only a user who may write the file can take. A user who may
+// only read a file can thus neither keep others from using it nor make it in use: a claim that
+// meets only such a user's read locks goes on without its own.
 #pragma once
 
 #include <sys/stat.h>
@@ -11,7 +13,8 @@
 namespace cp {
 
 // Opens a file with the flags of open(2) and marks it as in use until it is closed. A directory is
-// refused, and so is writing to a file without a write bit, whoever the user is.
+// refused, and so is writing to a file without a write bit, whoever the user is. A regular file
+// opened to be written only is given a descriptor that reads too, where the user may read it.
 APIRET open_in_use(const std::string& path, int flags, Descriptor* file, struct stat* status);
 
 // Keeps others from using a file that is neither in use nor read-only.

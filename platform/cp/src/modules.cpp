@@ -83,7 +83,8 @@ std::vector<std::filesystem::path> libraries_in_process() {
 APIRET DosLoadModule(const char* name, HMODULE* module) {
   if (module == nullptr) return ERROR_INVALID_PARAMETER;
   std::string path;
-  if (const APIRET rc = cp::search_file(name, kExtension, cp::SearchOrder::kCurrentFirst, &path)) {
+  if (const APIRET rc =
+          cp::search_file(name, kExtension, cp::SearchOrder::kSystemFirstSafeCurrent, &path)) {
     return rc;
   }
   cp::Descriptor file;

@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "descriptor.h"
 #include "directory_names.h"
+#include "root_way.h"
 #include "thread_control.h"
 
 namespace host {
@@ -32,11 +33,7 @@ constexpr std::string_view kFirstConfigSys =
 // Says that the root has been set up once: a CONFIG.SYS that is missing after that was deleted.
 constexpr const char* kSetUpMark = ".set-up";
 
-// The root holds the user's personal details, and the state that all its processes trust.
-constexpr mode_t kPrivateFolder = S_IRWXU;
-
-// Folders of the system, such as /tmp and /home, are trusted by every user.
-constexpr uid_t kSystemUser = 0;
+constexpr mode_t kPrivateFile = S_IRUSR | S_IWUSR;
 
 fs::path from_environment(const char* name) {
   const char* value = std::getenv(name);
@@ -48,27 +45,6 @@ fs::path chosen_folder() {
   if (fs::path data = from_environment("XDG_DATA_HOME"); !data.empty()) return data / "orvanel";
   if (fs::path home = from_environment("HOME"); !home.empty()) return home / ".local/share/orvanel";
   return {};
-}
-
-bool is_own_folder(const fs::path& folder) {
-  struct stat status {};
-  return stat(folder.c_str(), &status) == 0 && is_own(folder, status.st_uid);
-}
-
-// A folder of another user's could be swapped by that user, and with it what is made in it.
-bool may_make_in(const fs::path& parent) {
-  struct stat status {};
-  return stat(parent.c_str(), &status) == 0 &&
-         (status.st_uid == kSystemUser || is_own(parent, status.st_uid));
-}
-
-// With the folders on the way that are missing too. Those that exist keep their modes.
-void make_private_folder(const fs::path& folder) {
-  std::error_code error;
-  if (folder.empty() || fs::exists(fs::symlink_status(folder, error))) return;
-  const fs::path parent = folder.parent_path();
-  make_private_folder(parent);
-  if (may_make_in(parent.empty() ? "." : parent)) mkdir(folder.c_str(), kPrivateFolder);
 }
 
 bool has_config_sys(const fs::path& drive) {
@@ -91,17 +67,16 @@ void set_up_boot_drive(const fs::path& folder) {
     fs::remove(config_sys, error);
     return;
   }
-  const std::ofstream mark(folder / kSetUpMark);
+  close(open_private(folder / kSetUpMark, O_WRONLY));
 }
 
-// Nothing is made in a folder of another user's.
+// Nothing is made in a folder that another user could change.
 fs::path make_root() {
   const fs::path chosen = chosen_folder();
   if (chosen.empty()) return {};
-  make_private_folder(chosen);
+  fs::path folder = trusted_folder(chosen);
+  if (folder.empty()) return {};
   std::error_code error;
-  fs::path folder = fs::canonical(chosen, error);
-  if (error || !is_own_folder(folder)) return {};
   for (const char* part : {"drives/c", "desktop", "startup", "spool"}) {
     fs::create_directories(folder / part, error);
   }
@@ -118,6 +93,20 @@ bool is_own(const fs::path& path, u32 owner) {
   std::fprintf(stderr, "%s: %s belongs to another user, so the system root is not used\n",
                program_invocation_short_name, path.c_str());
   return false;
+}
+
+int open_private(const fs::path& path, int flags) {
+  const int file =
+      open(path.c_str(), flags | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kPrivateFile);
+  if (file < 0) return -1;
+  struct stat status {};
+  if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode) || !is_own(path, status.st_uid)) {
+    close(file);
+    return -1;
+  }
+  // Made by a version that left it readable to others.
+  if ((status.st_mode & ~S_IFMT) != kPrivateFile) fchmod(file, kPrivateFile);
+  return file;
 }
 
 const fs::path& root() {

@@ -1,6 +1,8 @@
 #include "search_path.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "base/text.h"
 #include "directory_names.h"
@@ -14,6 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPathCharacters = "\\/:";
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+constexpr uid_t kSystemUser = 0;
 
 std::string missing_extension(std::string_view name, std::string_view extension) {
   const std::string utf8 = host::to_utf8(name);
@@ -27,10 +31,28 @@ APIRET real_path(const std::string& path, std::string* result) {
   return error ? from_errno(error.value()) : NO_ERROR;
 }
 
-APIRET on_drives(const std::string& name, std::string* host_path) {
+bool only_owner_writes(const fs::path& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && (status.st_mode & kOthersWrite) == 0;
+}
+
+// Both the folder that holds the name and the one that holds the file it leads to.
+bool is_safe(const HostFile& file, const std::string& real) {
+  const bool own = file.status.st_uid == geteuid() || file.status.st_uid == kSystemUser;
+  return own && (file.status.st_mode & kOthersWrite) == 0 &&
+         only_owner_writes(fs::path(file.path).parent_path()) &&
+         only_owner_writes(fs::path(real).parent_path());
+}
+
+APIRET on_drives(const std::string& name, bool safe_only, std::string* host_path) {
   HostFile file;
   if (const APIRET rc = locate(name.c_str(), &file)) return rc;
-  return S_ISREG(file.status.st_mode) ? real_path(file.path, host_path) : ERROR_ACCESS_DENIED;
+  if (!S_ISREG(file.status.st_mode)) return ERROR_ACCESS_DENIED;
+  std::string real;
+  if (const APIRET rc = real_path(file.path, &real)) return rc;
+  if (safe_only && !is_safe(file, real)) return ERROR_FILE_NOT_FOUND;
+  *host_path = real;
+  return NO_ERROR;
 }
 
 // That folder need not have a drive path.
@@ -54,10 +76,11 @@ APIRET search_file(const char* name, std::string_view extension, SearchOrder ord
   if (name == nullptr) return ERROR_INVALID_PARAMETER;
   const std::string utf8 = file_name_of(name, extension);
   const bool bare = utf8.find_first_of(kPathCharacters) == std::string::npos;
-  if (bare && order == SearchOrder::kSystemFirst && in_system_folder(utf8, host_path)) {
+  if (bare && order != SearchOrder::kCurrentFirst && in_system_folder(utf8, host_path)) {
     return NO_ERROR;
   }
-  const APIRET rc = on_drives(name + missing_extension(name, extension), host_path);
+  const bool safe_only = bare && order == SearchOrder::kSystemFirstSafeCurrent;
+  const APIRET rc = on_drives(name + missing_extension(name, extension), safe_only, host_path);
   return rc != NO_ERROR && bare && in_system_folder(utf8, host_path) ? NO_ERROR : rc;
 }
 

@@ -9,8 +9,10 @@
 namespace cp {
 
 // Which of the two places comes first for a name without a path: the current directory, or the
-// folder of this layer's libraries.
-enum class SearchOrder { kCurrentFirst, kSystemFirst };
+// folder of this layer's libraries. With kSystemFirstSafeCurrent the current directory is looked
+// in only when no other user could have put the file there: nobody but the folder's owner and root
+// may write the folder, and nobody but the user and root the file.
+enum class SearchOrder { kCurrentFirst, kSystemFirst, kSystemFirstSafeCurrent };
 
 // Adds the extension to a name that has none, and gives the result in UTF-8.
 std::string file_name_of(std::string_view name, std::string_view extension);

@@ -80,14 +80,27 @@ int seek_text(void* cookie, off64_t* position, int origin) {
 
 int close_text(void* cookie) { return close(descriptor_of(cookie)); }
 
-std::FILE* text_stream(int file, const char* mode) {
-  std::FILE* stream = fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(file)), mode,
-                                  {read_text, write_text, seek_text, close_text});
+// Its descriptor reads too, as a mark of use needs one that does, but the stream does not.
+ssize_t refuse_read(void*, char*, std::size_t) {
+  errno = EBADF;
+  return -1;
+}
+
+ssize_t write_bytes(void* cookie, const char* buffer, std::size_t size) {
+  return write_all(descriptor_of(cookie), {buffer, size}) == NO_ERROR ? static_cast<ssize_t>(size)
+                                                                      : 0;
+}
+
+std::FILE* cookie_stream(int file, const char* mode, bool text, bool writes_only) {
+  const cookie_io_functions_t functions{writes_only ? refuse_read : read_text,
+                                        text ? write_text : write_bytes, seek_text, close_text};
+  std::FILE* stream =
+      fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(file)), mode, functions);
   if (stream == nullptr) return nullptr;
   // Makes fileno answer as it does for a binary stream.
   stream->_fileno = file;
   // A buffer would count a line end as one byte, and positions would be wrong.
-  std::setvbuf(stream, nullptr, _IONBF, 0);
+  if (text) std::setvbuf(stream, nullptr, _IONBF, 0);
   return stream;
 }
 
@@ -115,8 +128,10 @@ APIRET make_stream(const char* path, const char* mode, bool plain, std::FILE** s
   const APIRET opened =
       plain ? open_plain_file(path, access->flags, &file) : open_file(path, access->flags, &file);
   if (opened != NO_ERROR) return opened;
-  *stream = text::contains(mode, "b") ? fdopen(file.get(), access->mode.data())
-                                      : text_stream(file.get(), access->mode.data());
+  const bool text = !text::contains(mode, "b");
+  const bool writes_only = (access->flags & O_ACCMODE) == O_WRONLY;
+  *stream = text || writes_only ? cookie_stream(file.get(), access->mode.data(), text, writes_only)
+                                : fdopen(file.get(), access->mode.data());
   if (*stream == nullptr) return from_errno(errno);
   file.release();
   return NO_ERROR;

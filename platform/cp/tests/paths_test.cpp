@@ -138,6 +138,66 @@ TEST(Root, ThatIsMadeIsPrivateButAFolderThatIsThereKeepsItsMode) {
   }
 }
 
+// Whether a child takes `value` for its root, and what it says on standard error.
+std::pair<bool, std::string> root_named(const fs::path& value, const fs::path& said) {
+  setenv("KVX_ROOT", value.c_str(), 1);
+  support::Process child({fs::read_symlink("/proc/self/exe"), "--piece", "reports_root"}, said);
+  const bool found = child.receive() != 0;
+  child.wait();
+  return {found, support::read_file(said)};
+}
+
+fs::path folder_with(const fs::path& path, mode_t mode, uid_t owner = geteuid()) {
+  fs::create_directories(path);
+  chmod(path.c_str(), mode);
+  chown(path.c_str(), owner, owner);
+  return path;
+}
+
+// Another user could rename or replace a folder on the way after the check, and with it the root.
+TEST(Root, IsUsedOnlyWhenNoOtherUserCanChangeTheWayToIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  constexpr uid_t kOtherUser = 65534;
+  const fs::path base = support::root() / "ways";
+  fs::create_directory_symlink(folder_with(base / "kept", 0700),
+                               folder_with(base / "sticky", 01777) / "link");
+  folder_with(base / "mine", 0700);
+  fs::create_directory_symlink("../mine", folder_with(base / "firm", 0755) / "link");
+  fs::create_directory_symlink(base / "theirs/root", base / "firm/astray");
+  folder_with(base / "theirs/root", 0700);
+  folder_with(base / "theirs", 0755, kOtherUser);
+  folder_with(base / "sticky/theirs/root", 0700);
+  folder_with(base / "sticky/theirs", 0755, kOtherUser);
+
+  const std::pair<fs::path, const char*> cases[] = {
+      {base / "theirs/root", "belongs to another user"},
+      {folder_with(base / "open", 0777) / "root", "can be written by other users"},
+      {folder_with(base / "group", 0770) / "root", "can be written by other users"},
+      {folder_with(base / "wide", 0777), "can be written by other users"},
+      {folder_with(base / "sticky/own", 01777), "can be written by other users"},
+      {base / "sticky/theirs/root", "belongs to another user"},
+      {base / "sticky/link", "is a link in a folder that other users can write"},
+      {base / "firm/astray", "belongs to another user"},
+      {base / "sticky/new", nullptr},
+      {folder_with(base / "firm/readable", 0755), nullptr},
+      {base / "firm/link", nullptr},
+  };
+  for (const auto& [value, refusal] : cases) {
+    const auto [found, said] = root_named(value, base / "said");
+    EXPECT_EQ(found, refusal == nullptr) << value;
+    if (refusal == nullptr) {
+      EXPECT_EQ(said, "") << value;
+      continue;
+    }
+    EXPECT_THAT(said, testing::HasSubstr(refusal)) << value;
+    EXPECT_EQ(std::ranges::count(said, '\n'), 1) << said;
+  }
+  for (const char* untouched : {"kept", "wide", "theirs/root", "sticky/own"}) {
+    EXPECT_FALSE(fs::exists(base / untouched / "drives")) << untouched;
+  }
+  EXPECT_TRUE(fs::exists(base / "mine/drives")) << "through a link in a folder of the user's";
+}
+
 TEST(Paths, AreMatchedWithoutRegardToCaseAndStayOnTheirDrive) {
   write_file("Dir/Äpfel.txt", "");
   write_file("Dir/twin", "");

@@ -8,6 +8,7 @@
 
 #include "cp/files.h"
 #include "host/root.h"
+#include "support/reader_locks.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -157,6 +158,46 @@ TEST(Modules, LoadByBareNameAreCountedAndShowOnlyTheirOwnEntryPoints) {
   EXPECT_EQ(again, module);
 }
 
+// A library named without a path runs code in whoever loads it, so it comes from the libraries'
+// folder first, and from the current directory only when no other user could have put it there.
+TEST(Modules, ByBareNameAreNeverThoseThatAnotherUserCouldHavePut) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t kOtherUser = 65534;
+  struct Folder {
+    const char* name;
+    mode_t folder_mode;
+    mode_t file_mode;
+    uid_t file_owner;
+    APIRET expected;
+  };
+  const Folder folders[] = {{"MINE", 0755, 0755, geteuid(), NO_ERROR},
+                            {"SHARED", 01777, 0755, kOtherUser, ERROR_FILE_NOT_FOUND},
+                            {"OPEN", 0777, 0755, geteuid(), ERROR_FILE_NOT_FOUND},
+                            {"ANY", 0755, 0777, geteuid(), ERROR_FILE_NOT_FOUND},
+                            {"THEIRS", 0755, 0755, kOtherUser, ERROR_FILE_NOT_FOUND}};
+  for (const Folder& folder : folders) {
+    fs::create_directory(folder.name);
+    for (const char* name : {"KVXLSM1.DLL", "platcp.dll"}) {
+      const fs::path file = fs::path(folder.name) / name;
+      fs::copy_file(test_module(), file);
+      ASSERT_EQ(chown(file.c_str(), folder.file_owner, folder.file_owner), 0);
+      chmod(file.c_str(), folder.file_mode);
+    }
+    chmod(folder.name, folder.folder_mode);
+    ASSERT_EQ(DosSetCurrentDir(folder.name), NO_ERROR);
+
+    HMODULE module = 0;
+    void* address = nullptr;
+    EXPECT_EQ(DosLoadModule("kvxlsm1", &module), folder.expected) << folder.name;
+    EXPECT_EQ(DosLoadModule("PLATCP", &module), NO_ERROR) << folder.name;
+    EXPECT_EQ(DosQueryProcAddr(module, "current_disk", &address), ERROR_PROC_NOT_FOUND);
+    EXPECT_EQ(DosLoadModule((std::string("..\\") + folder.name + "\\KVXLSM1").c_str(), &module),
+              NO_ERROR)
+        << "by its path, from " << folder.name;
+    ASSERT_EQ(DosSetCurrentDir(".."), NO_ERROR);
+  }
+}
+
 TEST(Modules, ThatAreMissingOrDamagedAreRefused) {
   write_file("TEXT.DLL", std::string(5000, 't'));
   write_file("CUT.DLL", read_file(test_module()).substr(0, 2000));
@@ -165,6 +206,39 @@ TEST(Modules, ThatAreMissingOrDamagedAreRefused) {
   EXPECT_EQ(DosLoadModule("NO\\SUCH.DLL", &module), ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(DosLoadModule("TEXT", &module), ERROR_BAD_EXE_FORMAT);
   EXPECT_EQ(DosLoadModule("CUT", &module), ERROR_BAD_EXE_FORMAT);
+}
+
+// A user who may only read a file can lock it, but that neither keeps others from using it nor
+// makes it in use.
+TEST(InUse, IsNotMarkedByAnotherUserWhoMayOnlyRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can become another user";
+  write_file("DATA", "data");
+  write_script("RUN.EXE", "exit 7");
+  fs::copy_file(test_module(), "LOCKED.DLL");
+  const support::ReaderLocks locks[] = {support::ReaderLocks("DATA"),
+                                        support::ReaderLocks("RUN.EXE"),
+                                        support::ReaderLocks("LOCKED.DLL")};
+  for (const support::ReaderLocks& held : locks) ASSERT_TRUE(held.holds());
+
+  for (const char* mode : {"rb", "r+b", "ab"}) {
+    std::FILE* stream = nullptr;
+    EXPECT_EQ(cp::open_stream("DATA", mode, &stream), NO_ERROR) << mode;
+    if (stream != nullptr) std::fclose(stream);
+  }
+  EXPECT_EQ(DosCopy("DATA", "COPY", 0), NO_ERROR);
+  RESULTCODES codes;
+  EXPECT_EQ(DosExecPgm(EXEC_SYNC, "RUN", nullptr, nullptr, &codes), NO_ERROR);
+  EXPECT_EQ(codes.result, 7);
+  HMODULE module = 0;
+  EXPECT_EQ(DosLoadModule("C:\\LOCKED", &module), NO_ERROR);
+  EXPECT_EQ(DosFreeModule(module), NO_ERROR);
+
+  EXPECT_EQ(DosCopy("COPY", "DATA", DCPY_EXISTING), NO_ERROR);
+  EXPECT_EQ(DosDelete("LOCKED.DLL"), NO_ERROR);
+  std::FILE* own = nullptr;
+  ASSERT_EQ(cp::open_stream("RUN.EXE", "rb", &own), NO_ERROR);
+  EXPECT_EQ(DosDelete("RUN.EXE"), ERROR_SHARING_VIOLATION) << "a use of the user's own counts";
+  std::fclose(own);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "base/scope_exit.h"
 #include "host/root.h"
@@ -53,10 +55,15 @@ bool Store::is_open() const {
 bool Store::open() {
   database_.reset();
   if (host::root().empty()) return false;
+  // Made here, so that it is the user's alone, and so are the files that SQLite makes beside it.
+  const std::filesystem::path path = host::root() / file_name_;
+  const int file = host::open_private(path, O_RDWR);
+  if (file < 0) return false;
+  close(file);
   sqlite3* database = nullptr;
   const int opened =
-      sqlite3_open_v2((host::root() / file_name_).c_str(), &database,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+      sqlite3_open_v2(path.c_str(), &database,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX, nullptr);
   database_.reset(database);
   if (opened != SQLITE_OK || !set_up()) database_.reset();
   return database_ != nullptr;

@@ -1,12 +1,14 @@
 #include "profile/profile.h"
 
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <deque>
 #include <thread>
 
 #include "base/text.h"
 #include "cp/processes.h"
+#include "cp/semaphores.h"
 #include "support/file_size_limit.h"
 #include "support/process.h"
 #include "support/sandbox.h"
@@ -130,6 +132,29 @@ TEST(Profile, ReportsAFileThatCannotBeWrittenOrReadAndRecovers) {
   fs::remove(file);
   EXPECT_EQ(read("APP", "key"), std::nullopt);
   EXPECT_TRUE(write("APP", "key", "new"));
+}
+
+// What the layer makes in the root holds the user's details, and a link there could lead it to
+// another file of the user's.
+TEST(Profile, AndTheOtherFilesOfTheRootAreTheUsersAloneAndNeverLinks) {
+  umask(022);
+  const fs::path victim = support::root() / "VICTIM";
+  support::write_file(victim, std::string(100, 'v'));
+  fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+  for (const char* name : {"arena", "system.ini"})
+    fs::create_symlink(victim, support::root() / name);
+
+  EXPECT_TRUE(write("APP", "key", "value"));
+  EXPECT_EQ(read("APP", "key", HINI_SYSTEMPROFILE), std::nullopt);
+  HMTX mutex = 0;
+  EXPECT_EQ(DosCreateMutexSem(nullptr, &mutex, false), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(support::read_file(victim), std::string(100, 'v'));
+  for (const auto& entry : fs::directory_iterator(support::root())) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    EXPECT_EQ(entry.status().permissions(), fs::perms::owner_read | fs::perms::owner_write)
+        << entry.path();
+  }
+  EXPECT_TRUE(fs::exists(support::root() / "user.ini"));
 }
 
 }  // namespace

@@ -18,6 +18,11 @@ const std::filesystem::path& root();
 // holds. When not, says so on standard error: the root is then not to be used.
 bool is_own(const std::filesystem::path& path, u32 owner);
 
+// Opens a file of the root, and makes it when it is missing, private to the user: never through a
+// link, and only a regular file of the user's, whose mode then allows nobody else to read it. A
+// descriptor, or -1.
+int open_private(const std::filesystem::path& path, int flags);
+
 // What machine.conf says, read once.
 struct Machine {
   u32 country = 1;
