@@ -32,6 +32,7 @@ constexpr std::string_view kFirstConfigSys =
 
 // Says that the root has been set up once: a CONFIG.SYS that is missing after that was deleted.
 constexpr const char* kSetUpMark = ".set-up";
+constexpr const char* kSetUpLock = ".set-up.lock";
 
 constexpr mode_t kPrivateFile = S_IRUSR | S_IWUSR;
 
@@ -57,8 +58,7 @@ bool has_config_sys(const fs::path& drive) {
 void set_up_boot_drive(const fs::path& folder) {
   std::error_code error;
   if (fs::exists(folder / kSetUpMark, error)) return;
-  const cp::Descriptor lock(open(folder.c_str(), O_RDONLY | O_CLOEXEC));
-  while (flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) continue;
+  const PrivateLock lock(folder / kSetUpLock);
   if (fs::exists(folder / kSetUpMark, error)) return;
 
   const fs::path config_sys = folder / "drives/c/CONFIG.SYS";
@@ -107,6 +107,15 @@ int open_private(const fs::path& path, int flags) {
   // Made by a version that left it readable to others.
   if ((status.st_mode & ~S_IFMT) != kPrivateFile) fchmod(file, kPrivateFile);
   return file;
+}
+
+PrivateLock::PrivateLock(const fs::path& lock_file)
+    : descriptor_(open_private(lock_file, O_RDONLY)) {
+  while (flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) continue;
+}
+
+PrivateLock::~PrivateLock() {
+  if (descriptor_ >= 0) close(descriptor_);
 }
 
 const fs::path& root() {

@@ -7,6 +7,7 @@
 #include "cp/files.h"
 #include "host/root.h"
 #include "support/process.h"
+#include "support/reader_locks.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -196,6 +197,16 @@ TEST(Root, IsUsedOnlyWhenNoOtherUserCanChangeTheWayToIt) {
     EXPECT_FALSE(fs::exists(base / untouched / "drives")) << untouched;
   }
   EXPECT_TRUE(fs::exists(base / "mine/drives")) << "through a link in a folder of the user's";
+}
+
+// A user who may read the root could otherwise hold the lock of its first set-up for ever.
+TEST(Root, IsSetUpWhileAnotherUserLocksWhatTheyMayRead) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can become another user";
+  const fs::path folder = folder_with(support::root() / "readable", 0755);
+  const support::ReaderLocks locks(folder);
+  ASSERT_TRUE(locks.holds());
+  EXPECT_TRUE(root_named(folder, support::root() / "said").first);
+  EXPECT_TRUE(fs::exists(folder / "drives/c/CONFIG.SYS"));
 }
 
 TEST(Paths, AreMatchedWithoutRegardToCaseAndStayOnTheirDrive) {

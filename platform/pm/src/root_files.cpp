@@ -1,9 +1,5 @@
 #include "root_files.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include "base/text.h"
 #include "host/replacement.h"
 
@@ -31,13 +27,7 @@ std::string stem_for(std::string_view title) {
 }  // namespace
 
 FolderLock::FolderLock(const fs::path& folder)
-    : descriptor_(open(folder.c_str(), O_RDONLY | O_CLOEXEC)) {
-  while (flock(descriptor_, LOCK_EX) != 0 && errno == EINTR) continue;
-}
-
-FolderLock::~FolderLock() {
-  if (descriptor_ >= 0) close(descriptor_);
-}
+    : lock_(folder.parent_path() / ("." + folder.filename().string() + ".lock")) {}
 
 fs::path free_path(const fs::path& folder, std::string_view title, std::string_view extension) {
   const std::string stem = stem_for(title);

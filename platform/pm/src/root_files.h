@@ -5,18 +5,18 @@
 #include <string>
 #include <string_view>
 
+#include "host/root.h"
+
 namespace pm {
 
-// Keeps other threads and processes that lock the same folder waiting.
+// Keeps other threads and processes that lock the same folder of the root waiting. The lock lies
+// on a private file beside the folder, so that the folder holds only what the user put there.
 class FolderLock {
  public:
   explicit FolderLock(const std::filesystem::path& folder);
-  FolderLock(const FolderLock&) = delete;
-  FolderLock& operator=(const FolderLock&) = delete;
-  ~FolderLock();
 
  private:
-  int descriptor_;
+  host::PrivateLock lock_;
 };
 
 // A path directly in the folder that is not taken yet, named after a title in UTF-8, whatever that

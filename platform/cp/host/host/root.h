@@ -23,6 +23,19 @@ bool is_own(const std::filesystem::path& path, u32 owner);
 // descriptor, or -1.
 int open_private(const std::filesystem::path& path, int flags);
 
+// Keeps other threads and processes that take the same lock waiting. It is held on a file made by
+// open_private, which no other user can open, and so none can hold it to stop the user's work.
+class PrivateLock {
+ public:
+  explicit PrivateLock(const std::filesystem::path& lock_file);
+  PrivateLock(const PrivateLock&) = delete;
+  PrivateLock& operator=(const PrivateLock&) = delete;
+  ~PrivateLock();
+
+ private:
+  int descriptor_;
+};
+
 // What machine.conf says, read once.
 struct Machine {
   u32 country = 1;
