@@ -50,6 +50,47 @@ RunMap::RunMap(void* storage, u32 units)
       words_(static_cast<u64*>(storage)),
       nodes_(reinterpret_cast<Runs*>(words_ + leaves_)) {}
 
+// The shortfall of a span whose units are all taken, or all free.
+inline RunMap::Runs RunMap::whole(u32 span, bool taken) {
+  return taken ? Runs{span, span, span} : Runs{0, 0, 0};
+}
+
+inline RunMap::Runs RunMap::runs_in(u64 word) {
+  Runs runs{static_cast<u32>(std::countr_zero(word)), static_cast<u32>(std::countl_zero(word)), 0};
+  for (u64 free = ~word; free != 0;) {
+    free >>= std::countr_zero(free);
+    runs.longest = std::max<u32>(runs.longest, std::countr_one(free));
+    free &= free + 1;  // clears that run
+  }
+  return runs;
+}
+
+// By how much each run falls short of the whole span. It is its own inverse.
+inline RunMap::Runs RunMap::shortfall(const Runs& runs, u32 span) {
+  return {span - runs.leading, span - runs.trailing, span - runs.longest};
+}
+
+inline RunMap::Runs RunMap::runs_at(u32 node, u32 span) const {
+  return shortfall(nodes_[node], span);
+}
+
+inline RunMap::Runs RunMap::joined_children(u32 node, u32 child_span) const {
+  const Runs left = runs_at(2 * node, child_span);
+  const Runs right = runs_at(2 * node + 1, child_span);
+  return {left.leading + (left.leading == child_span ? right.leading : 0),
+          right.trailing + (right.trailing == child_span ? left.trailing : 0),
+          std::max({left.longest, right.longest, left.trailing + right.leading})};
+}
+
+// Whether that was a change.
+inline bool RunMap::set_node(u32 node, const Runs& runs) {
+  Runs& now = nodes_[node];
+  const bool changed =
+      now.leading != runs.leading || now.trailing != runs.trailing || now.longest != runs.longest;
+  now = runs;
+  return changed;
+}
+
 std::optional<u32> RunMap::find_free(u32 length) const {
   u32 node = 1;
   u32 span = leaves_ * kWordBits;
@@ -91,59 +132,35 @@ bool RunMap::all_taken(u32 start, u32 length) const {
 }
 
 // Only the first and the last word or node of each level can be partly covered. Those between are
-// wholly taken or wholly free, and need no counting.
-void RunMap::mark(u32 start, u32 length, bool taken) {
+// wholly taken or wholly free, and need no counting. Above a level where nothing changed, nothing
+// changes, unless an interrupted mark left the levels above behind.
+void RunMap::mark(u32 start, u32 length, bool taken, Reach reach) {
   const u32 end = start + length;
   u32 first = leaves_ + start / kWordBits;
   u32 last = leaves_ + (end - 1) / kWordBits;
-  for (const u32 leaf : {first, last}) {
+  bool changed = false;
+  for (u32 leaf = first;; leaf = last) {
     u64& word = words_[leaf - leaves_];
     const u64 mask = mask_in(leaf - leaves_, start, end);
     word = taken ? word | mask : word & ~mask;
-    nodes_[leaf] = shortfall(runs_in(word), kWordBits);
+    changed |= set_node(leaf, shortfall(runs_in(word), kWordBits));
+    if (leaf == last) break;
   }
   if (last > first + 1) {
     std::fill(words_ + first + 1 - leaves_, words_ + last - leaves_, taken ? ~u64{0} : 0);
     fill_fast(nodes_ + first + 1, nodes_ + last, whole(kWordBits, taken));
+    changed = true;
   }
-  for (u32 span = kWordBits; first > 1; span *= 2) {
+  for (u32 span = kWordBits; first > 1 && (changed || reach == Reach::kRoot); span *= 2) {
     first /= 2;
     last /= 2;
-    if (last > first + 1) fill_fast(nodes_ + first + 1, nodes_ + last, whole(2 * span, taken));
-    for (const u32 node : {first, last}) {
-      nodes_[node] = shortfall(joined_children(node, span), 2 * span);
+    changed = last > first + 1;
+    if (changed) fill_fast(nodes_ + first + 1, nodes_ + last, whole(2 * span, taken));
+    for (u32 node = first;; node = last) {
+      changed |= set_node(node, shortfall(joined_children(node, span), 2 * span));
+      if (node == last) break;
     }
   }
-}
-
-// The shortfall of a span whose units are all taken, or all free.
-RunMap::Runs RunMap::whole(u32 span, bool taken) {
-  return taken ? Runs{span, span, span} : Runs{0, 0, 0};
-}
-
-RunMap::Runs RunMap::runs_in(u64 word) {
-  Runs runs{static_cast<u32>(std::countr_zero(word)), static_cast<u32>(std::countl_zero(word)), 0};
-  for (u64 free = ~word; free != 0;) {
-    free >>= std::countr_zero(free);
-    runs.longest = std::max<u32>(runs.longest, std::countr_one(free));
-    free &= free + 1;  // clears that run
-  }
-  return runs;
-}
-
-// By how much each run falls short of the whole span. It is its own inverse.
-RunMap::Runs RunMap::shortfall(const Runs& runs, u32 span) {
-  return {span - runs.leading, span - runs.trailing, span - runs.longest};
-}
-
-RunMap::Runs RunMap::runs_at(u32 node, u32 span) const { return shortfall(nodes_[node], span); }
-
-RunMap::Runs RunMap::joined_children(u32 node, u32 child_span) const {
-  const Runs left = runs_at(2 * node, child_span);
-  const Runs right = runs_at(2 * node + 1, child_span);
-  return {left.leading + (left.leading == child_span ? right.leading : 0),
-          right.trailing + (right.trailing == child_span ? left.trailing : 0),
-          std::max({left.longest, right.longest, left.trailing + right.leading})};
 }
 
 }  // namespace cp

@@ -18,8 +18,11 @@ class RunMap {
   std::optional<u32> find_free(u32 length) const;
   bool all_taken(u32 start, u32 length) const;
 
-  // Writes all that depends on these units, so doing it again mends what an interruption left.
-  void mark(u32 start, u32 length, bool taken);
+  // How far up a mark writes: only as far as something changes, or all the way to the root, which
+  // mends what an interrupted mark of the same units left.
+  enum class Reach { kChanges, kRoot };
+
+  void mark(u32 start, u32 length, bool taken, Reach reach = Reach::kChanges);
 
  private:
   // The free runs of a stretch of units: at its start, at its end, and the longest anywhere.
@@ -34,6 +37,7 @@ class RunMap {
   static Runs whole(u32 span, bool taken);
   Runs runs_at(u32 node, u32 span) const;
   Runs joined_children(u32 node, u32 child_span) const;
+  bool set_node(u32 node, const Runs& runs);
 
   u32 units_;
   u32 leaves_;
