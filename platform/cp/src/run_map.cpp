@@ -91,11 +91,17 @@ inline bool RunMap::set_node(u32 node, const Runs& runs) {
   return changed;
 }
 
+// The search begins at the smallest node on the left edge that holds a run long enough, which is
+// near the bottom in a pool whose first part is in use, and goes down from there.
 std::optional<u32> RunMap::find_free(u32 length) const {
-  u32 node = 1;
-  u32 span = leaves_ * kWordBits;
+  u32 node = leaves_;
+  u32 span = kWordBits;
+  while (runs_at(node, span).longest < length) {
+    if (node == 1) return std::nullopt;
+    node /= 2;
+    span *= 2;
+  }
   u32 start = 0;
-  if (runs_at(node, span).longest < length) return std::nullopt;
   while (node < leaves_) {
     node *= 2;
     span /= 2;
