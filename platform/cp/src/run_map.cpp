@@ -74,21 +74,34 @@ inline RunMap::Runs RunMap::runs_at(u32 node, u32 span) const {
   return shortfall(nodes_[node], span);
 }
 
-inline RunMap::Runs RunMap::joined_children(u32 node, u32 child_span) const {
-  const Runs left = runs_at(2 * node, child_span);
-  const Runs right = runs_at(2 * node + 1, child_span);
-  return {left.leading + (left.leading == child_span ? right.leading : 0),
-          right.trailing + (right.trailing == child_span ? left.trailing : 0),
-          std::max({left.longest, right.longest, left.trailing + right.leading})};
+// The runs of two neighbouring spans taken as one. Each is a shortfall, as stored, and so is the
+// result.
+inline RunMap::Runs RunMap::joined(const Runs& left, const Runs& right, u32 child_span) {
+  return {
+      left.leading == 0 ? right.leading : child_span + left.leading,
+      right.trailing == 0 ? left.trailing : child_span + right.trailing,
+      std::min(child_span + std::min(left.longest, right.longest), left.trailing + right.leading)};
 }
 
 // Whether that was a change.
 inline bool RunMap::set_node(u32 node, const Runs& runs) {
   Runs& now = nodes_[node];
-  const bool changed =
-      now.leading != runs.leading || now.trailing != runs.trailing || now.longest != runs.longest;
+  const bool changed = ((now.leading ^ runs.leading) | (now.trailing ^ runs.trailing) |
+                        (now.longest ^ runs.longest)) != 0;
   now = runs;
   return changed;
+}
+
+// The common case of mark: a path from one leaf up, without branches that depend on the side.
+void RunMap::mark_in_word(u32 leaf, u64 mask, bool taken, Reach reach) {
+  u64& word = words_[leaf - leaves_];
+  word = taken ? word | mask : word & ~mask;
+  Runs runs = shortfall(runs_in(word), kWordBits);
+  for (u32 node = leaf, span = kWordBits;; node /= 2, span *= 2) {
+    if (!set_node(node, runs) && reach == Reach::kChanges) return;
+    if (node == 1) return;
+    runs = joined(nodes_[node & ~1U], nodes_[node | 1], span);
+  }
 }
 
 // The search begins at the smallest node on the left edge that holds a run long enough, which is
@@ -106,13 +119,16 @@ std::optional<u32> RunMap::find_free(u32 length) const {
     node *= 2;
     span /= 2;
     const Runs left = runs_at(node, span);
-    if (left.longest >= length) continue;
-    start += span;
-    if (left.trailing + runs_at(++node, span).leading >= length) {
-      start -= left.trailing;
+    // Without a branch on the side, which is as likely one way as the other.
+    const u32 right = left.longest < length;
+    const u32 across = left.trailing + runs_at(node + 1, span).leading >= length;
+    if ((right & across) != 0) {
+      start += span - left.trailing;
       node = 0;
       break;
     }
+    node += right;
+    start += span & -right;
   }
   if (node != 0) start += first_run_in(words_[node - leaves_], length);
   // The tree covers more units than there are, and those count as free.
@@ -144,6 +160,10 @@ void RunMap::mark(u32 start, u32 length, bool taken, Reach reach) {
   const u32 end = start + length;
   u32 first = leaves_ + start / kWordBits;
   u32 last = leaves_ + (end - 1) / kWordBits;
+  if (first == last) {
+    mark_in_word(first, mask_in(first - leaves_, start, end), taken, reach);
+    return;
+  }
   bool changed = false;
   for (u32 leaf = first;; leaf = last) {
     u64& word = words_[leaf - leaves_];
@@ -163,7 +183,7 @@ void RunMap::mark(u32 start, u32 length, bool taken, Reach reach) {
     changed = last > first + 1;
     if (changed) fill_fast(nodes_ + first + 1, nodes_ + last, whole(2 * span, taken));
     for (u32 node = first;; node = last) {
-      changed |= set_node(node, shortfall(joined_children(node, span), 2 * span));
+      changed |= set_node(node, joined(nodes_[2 * node], nodes_[2 * node + 1], span));
       if (node == last) break;
     }
   }

@@ -36,7 +36,8 @@ class RunMap {
   static Runs shortfall(const Runs& runs, u32 span);
   static Runs whole(u32 span, bool taken);
   Runs runs_at(u32 node, u32 span) const;
-  Runs joined_children(u32 node, u32 child_span) const;
+  static Runs joined(const Runs& left, const Runs& right, u32 child_span);
+  void mark_in_word(u32 leaf, u64 mask, bool taken, Reach reach);
   bool set_node(u32 node, const Runs& runs);
 
   u32 units_;
