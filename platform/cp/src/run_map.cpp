@@ -1,6 +1,7 @@
 #include "run_map.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -38,17 +39,29 @@ u32 first_run_in(u64 word, u32 length) {
   return std::countr_zero(starts);
 }
 
+// Keeps the compiler from moving writes across it, for the sake of those who survive the writer.
+void keep_order() { std::atomic_signal_fence(std::memory_order_seq_cst); }
+
+std::size_t bitmap_words(u32 bits) { return (bits + kWordBits - 1) / kWordBits; }
+
 }  // namespace
 
 std::size_t RunMap::storage_size(u32 units) {
-  return leaves_for(units) * (sizeof(u64) + 2 * sizeof(Runs));
+  const u32 leaves = leaves_for(units);
+  return sizeof(State) + leaves * (sizeof(u64) + 2 * sizeof(Runs)) +
+         bitmap_words(leaves) * sizeof(u64) + kMostBehind * sizeof(u32) +
+         StartIndex::storage_size(leaves);
 }
 
 RunMap::RunMap(void* storage, u32 units)
     : units_(units),
       leaves_(leaves_for(units)),
-      words_(static_cast<u64*>(storage)),
-      nodes_(reinterpret_cast<Runs*>(words_ + leaves_)) {}
+      state_(static_cast<State*>(storage)),
+      words_(reinterpret_cast<u64*>(state_ + 1)),
+      nodes_(reinterpret_cast<Runs*>(words_ + leaves_)),
+      behind_(reinterpret_cast<u64*>(nodes_ + 2 * leaves_)),
+      listed_(reinterpret_cast<u32*>(behind_ + bitmap_words(leaves_))),
+      starts_(listed_ + kMostBehind, leaves_) {}
 
 // The shortfall of a span whose units are all taken, or all free.
 inline RunMap::Runs RunMap::whole(u32 span, bool taken) {
@@ -92,21 +105,26 @@ inline bool RunMap::set_node(u32 node, const Runs& runs) {
   return changed;
 }
 
-// The common case of mark: a path from one leaf up, without branches that depend on the side.
-void RunMap::mark_in_word(u32 leaf, u64 mask, bool taken, Reach reach) {
-  u64& word = words_[leaf - leaves_];
-  word = taken ? word | mask : word & ~mask;
-  Runs runs = shortfall(runs_in(word), kWordBits);
-  for (u32 node = leaf, span = kWordBits;; node /= 2, span *= 2) {
-    if (!set_node(node, runs) && reach == Reach::kChanges) return;
-    if (node == 1) return;
-    runs = joined(nodes_[node & ~1U], nodes_[node | 1], span);
-  }
-}
-
 // The search begins at the smallest node on the left edge that holds a run long enough, which is
 // near the bottom in a pool whose first part is in use, and goes down from there.
-std::optional<u32> RunMap::find_free(u32 length) const {
+std::optional<u32> RunMap::find_free(u32 length) {
+  if (length <= StartIndex::kLongest) return find_short(length);
+  catch_up();
+  return find_in_tree(length);
+}
+
+std::optional<u32> RunMap::find_short(u32 length) const {
+  const std::optional<u32> index = starts_.first_with(length);
+  if (!index) return std::nullopt;
+  const u64 word = words_[*index];
+  u32 at = first_run_in(word, length);
+  // Otherwise the run begins with the free units at the end of the word and goes on into the next.
+  if (at == kWordBits) at = kWordBits - std::countl_zero(word);
+  const u32 start = *index * kWordBits + at;
+  return start + length <= units_ ? std::optional(start) : std::nullopt;
+}
+
+std::optional<u32> RunMap::find_in_tree(u32 length) const {
   u32 node = leaves_;
   u32 span = kWordBits;
   while (runs_at(node, span).longest < length) {
@@ -137,13 +155,15 @@ std::optional<u32> RunMap::find_free(u32 length) const {
 
 // The words between the first and the last are looked at through the largest nodes that cover
 // only them.
-bool RunMap::all_taken(u32 start, u32 length) const {
+bool RunMap::all_taken(u32 start, u32 length) {
   const u32 end = start + length;
   const u32 first = start / kWordBits;
   const u32 last = (end - 1) / kWordBits;
   for (const u32 index : {first, last}) {
     if ((~words_[index] & mask_in(index, start, end)) != 0) return false;
   }
+  if (last <= first + 1) return true;
+  catch_up();
   u32 low = leaves_ + first + 1;
   u32 high = leaves_ + last;
   for (u32 span = kWordBits; low < high; low /= 2, high /= 2, span *= 2) {
@@ -153,17 +173,115 @@ bool RunMap::all_taken(u32 start, u32 length) const {
   return true;
 }
 
+void RunMap::mark(u32 start, u32 length, bool taken, Reach reach) {
+  const u32 end = start + length;
+  const u32 first = start / kWordBits;
+  const u32 last = (end - 1) / kWordBits;
+  // Whether the runs that begin in the word before can change: those that go on into this one.
+  const bool reaches_back = first > 0 && start % kWordBits < StartIndex::kLongest;
+  if (reach == Reach::kRoot) {
+    set_words(start, end, taken);
+    if (last > first + 1) starts_.describe_alike(first + 1, last, !taken);
+    if (first > 0) describe(first - 1, true);
+    describe(first, true);
+    describe(last, true);
+    rebuild();
+  } else if (last > first + 1) {
+    catch_up();
+    mark_in_tree(start, length, taken);
+    starts_.describe_alike(first + 1, last, !taken);
+    if (reaches_back) describe(first - 1);
+    describe(first);
+    describe(last);
+  } else {
+    set_words(start, end, taken);
+    if (reaches_back) describe(first - 1);
+    describe(first);
+    if (last != first) describe(last);
+    fall_behind(first);
+    if (last != first) fall_behind(last);
+  }
+}
+
+void RunMap::set_words(u32 start, u32 end, bool taken) {
+  const u32 first = start / kWordBits;
+  const u32 last = (end - 1) / kWordBits;
+  for (u32 index = first;; index = last) {
+    u64& word = words_[index];
+    const u64 mask = mask_in(index, start, end);
+    word = taken ? word | mask : word & ~mask;
+    if (index == last) break;
+  }
+  if (last > first + 1) std::fill(words_ + first + 1, words_ + last, taken ? ~u64{0} : 0);
+}
+
+void RunMap::describe(u32 index, bool thorough) {
+  const u64 next_free = index + 1 < leaves_ ? ~words_[index + 1] : 0;
+  starts_.describe(index, ~words_[index], next_free, thorough);
+}
+
+// The tree does not yet show the word's bits.
+void RunMap::fall_behind(u32 index) {
+  u64& bits = behind_[index / kWordBits];
+  const u64 bit = u64{1} << index % kWordBits;
+  if ((bits & bit) != 0) return;
+  listed_[state_->behind] = index;
+  keep_order();
+  ++state_->behind;
+  bits |= bit;
+  if (state_->behind == kMostBehind) catch_up();
+}
+
+// A leaf's new runs, and up from it as far as they change the nodes.
+void RunMap::write_path(u32 leaf) {
+  Runs runs = shortfall(runs_in(words_[leaf - leaves_]), kWordBits);
+  for (u32 node = leaf, span = kWordBits;; node /= 2, span *= 2) {
+    if (!set_node(node, runs) || node == 1) return;
+    runs = joined(nodes_[node & ~1U], nodes_[node | 1], span);
+  }
+}
+
+// The tree was whole for the words of some moment, so each leaf that changed since needs only the
+// nodes over it that change. One that was interrupted doing this rebuilds it all.
+void RunMap::catch_up() {
+  if (state_->rebuilding != 0) return rebuild();
+  if (state_->behind == 0) return;
+  state_->rebuilding = 1;
+  keep_order();
+  for (u32 listed = 0; listed < state_->behind; ++listed) {
+    const u32 index = listed_[listed];
+    write_path(leaves_ + index);
+    behind_[index / kWordBits] &= ~(u64{1} << index % kWordBits);
+  }
+  state_->behind = 0;
+  keep_order();
+  state_->rebuilding = 0;
+}
+
+void RunMap::rebuild() {
+  state_->rebuilding = 1;
+  keep_order();
+  for (u32 leaf = leaves_; leaf < 2 * leaves_; ++leaf) {
+    nodes_[leaf] = shortfall(runs_in(words_[leaf - leaves_]), kWordBits);
+  }
+  for (u32 first = leaves_ / 2, span = kWordBits; first >= 1; first /= 2, span *= 2) {
+    for (u32 node = first; node < 2 * first; ++node) {
+      nodes_[node] = joined(nodes_[2 * node], nodes_[2 * node + 1], span);
+    }
+  }
+  std::fill(behind_, behind_ + bitmap_words(leaves_), 0);
+  state_->behind = 0;
+  keep_order();
+  state_->rebuilding = 0;
+}
+
 // Only the first and the last word or node of each level can be partly covered. Those between are
 // wholly taken or wholly free, and need no counting. Above a level where nothing changed, nothing
-// changes, unless an interrupted mark left the levels above behind.
-void RunMap::mark(u32 start, u32 length, bool taken, Reach reach) {
+// changes.
+void RunMap::mark_in_tree(u32 start, u32 length, bool taken) {
   const u32 end = start + length;
   u32 first = leaves_ + start / kWordBits;
   u32 last = leaves_ + (end - 1) / kWordBits;
-  if (first == last) {
-    mark_in_word(first, mask_in(first - leaves_, start, end), taken, reach);
-    return;
-  }
   bool changed = false;
   for (u32 leaf = first;; leaf = last) {
     u64& word = words_[leaf - leaves_];
@@ -177,7 +295,7 @@ void RunMap::mark(u32 start, u32 length, bool taken, Reach reach) {
     fill_fast(nodes_ + first + 1, nodes_ + last, whole(kWordBits, taken));
     changed = true;
   }
-  for (u32 span = kWordBits; first > 1 && (changed || reach == Reach::kRoot); span *= 2) {
+  for (u32 span = kWordBits; first > 1 && changed; span *= 2) {
     first /= 2;
     last /= 2;
     changed = last > first + 1;
