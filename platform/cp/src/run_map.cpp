@@ -1,9 +1,10 @@
 #include "run_map.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
+
+#include "object_table.h"
 
 namespace cp {
 namespace {
@@ -39,9 +40,6 @@ u32 first_run_in(u64 word, u32 length) {
   return std::countr_zero(starts);
 }
 
-// Keeps the compiler from moving writes across it, for the sake of those who survive the writer.
-void keep_order() { std::atomic_signal_fence(std::memory_order_seq_cst); }
-
 std::size_t bitmap_words(u32 bits) { return (bits + kWordBits - 1) / kWordBits; }
 
 }  // namespace
@@ -49,7 +47,7 @@ std::size_t bitmap_words(u32 bits) { return (bits + kWordBits - 1) / kWordBits; 
 std::size_t RunMap::storage_size(u32 units) {
   const u32 leaves = leaves_for(units);
   return sizeof(State) + leaves * (sizeof(u64) + 2 * sizeof(Runs)) +
-         bitmap_words(leaves) * sizeof(u64) + kMostBehind * sizeof(u32) +
+         (bitmap_words(leaves) + bitmap_words(bitmap_words(leaves))) * sizeof(u64) +
          StartIndex::storage_size(leaves);
 }
 
@@ -60,8 +58,8 @@ RunMap::RunMap(void* storage, u32 units)
       words_(reinterpret_cast<u64*>(state_ + 1)),
       nodes_(reinterpret_cast<Runs*>(words_ + leaves_)),
       behind_(reinterpret_cast<u64*>(nodes_ + 2 * leaves_)),
-      listed_(reinterpret_cast<u32*>(behind_ + bitmap_words(leaves_))),
-      starts_(listed_ + kMostBehind, leaves_) {}
+      behind_words_(behind_ + bitmap_words(leaves_)),
+      starts_(behind_words_ + bitmap_words(bitmap_words(leaves_)), leaves_) {}
 
 // The shortfall of a span whose units are all taken, or all free.
 inline RunMap::Runs RunMap::whole(u32 span, bool taken) {
@@ -225,11 +223,10 @@ void RunMap::fall_behind(u32 index) {
   u64& bits = behind_[index / kWordBits];
   const u64 bit = u64{1} << index % kWordBits;
   if ((bits & bit) != 0) return;
-  listed_[state_->behind] = index;
-  keep_order();
-  ++state_->behind;
+  if (bits == 0)
+    behind_words_[index / kWordBits / kWordBits] |= u64{1} << index / kWordBits % kWordBits;
   bits |= bit;
-  if (state_->behind == kMostBehind) catch_up();
+  if (++state_->behind == kMostBehind) catch_up();
 }
 
 // A leaf's new runs, and up from it as far as they change the nodes.
@@ -248,10 +245,13 @@ void RunMap::catch_up() {
   if (state_->behind == 0) return;
   state_->rebuilding = 1;
   keep_order();
-  for (u32 listed = 0; listed < state_->behind; ++listed) {
-    const u32 index = listed_[listed];
-    write_path(leaves_ + index);
-    behind_[index / kWordBits] &= ~(u64{1} << index % kWordBits);
+  for (u32 above = 0; above < bitmap_words(bitmap_words(leaves_)); ++above) {
+    for (u64& words = behind_words_[above]; words != 0; words &= words - 1) {
+      const u32 at = above * kWordBits + std::countr_zero(words);
+      for (u64& bits = behind_[at]; bits != 0; bits &= bits - 1) {
+        write_path(leaves_ + at * kWordBits + std::countr_zero(bits));
+      }
+    }
   }
   state_->behind = 0;
   keep_order();
@@ -270,6 +270,7 @@ void RunMap::rebuild() {
     }
   }
   std::fill(behind_, behind_ + bitmap_words(leaves_), 0);
+  std::fill(behind_words_, behind_words_ + bitmap_words(bitmap_words(leaves_)), 0);
   state_->behind = 0;
   keep_order();
   state_->rebuilding = 0;

@@ -39,10 +39,10 @@ class RunMap {
 
   // Kept in front of the words.
   struct State {
-    u32 behind;      // the leaves listed as behind the words
+    u32 behind;      // how many leaves are behind the words
     u32 rebuilding;  // not 0 while the tree is being brought up to date
   };
-  static constexpr u32 kMostBehind = 1024;
+  static constexpr u32 kMostBehind = 1024;  // at which the tree catches up
 
   static Runs runs_in(u64 word);
   static Runs shortfall(const Runs& runs, u32 span);
@@ -65,9 +65,9 @@ class RunMap {
   u32 leaves_;
   State* state_;
   u64* words_;
-  Runs* nodes_;  // node n has the children 2n and 2n + 1; each holds its runs' shortfall
-  u64* behind_;  // a bit for each leaf that is listed
-  u32* listed_;  // those leaves, kMostBehind at most
+  Runs* nodes_;        // node n has the children 2n and 2n + 1; each holds its runs' shortfall
+  u64* behind_;        // a bit for each leaf that is behind
+  u64* behind_words_;  // a bit for each word of those bits that is not 0
   StartIndex starts_;
 };
 
