@@ -29,6 +29,21 @@ StartIndex::StartIndex(void* storage, u32 words) : words_(words) {
     levels_[level] = next;
     next += std::size_t{count} * kLongest;
   }
+  top_ = 0;
+  while (groups_[top_] > 1) ++top_;
+}
+
+// A bit above is set when the group below is full.
+inline void StartIndex::write_up(u32 group, u32 length, bool thorough) {
+  for (u32 level = 1; level < kLevels; ++level) {
+    const bool full = bits(level - 1, group, length) == ~u64{0};
+    const u64 bit = u64{1} << group % kWordBits;
+    group /= kWordBits;
+    u64& word = bits(level, group, length);
+    const u64 now = full ? word | bit : word & ~bit;
+    if (now == word && !thorough) return;
+    word = now;
+  }
 }
 
 void StartIndex::describe(u32 index, u64 free, u64 next_free, bool thorough) {
@@ -42,20 +57,18 @@ void StartIndex::describe(u32 index, u64 free, u64 next_free, bool thorough) {
     lacks |= u32{starts == 0} << shift;
   }
   const u32 group = index / kWordBits;
-  const u32 at = index % kWordBits;
+  const u64 bit = u64{1} << index % kWordBits;
   u64* const words = &bits(0, group, 1);
-  u32 had = 0;
+  // Only a group that becomes full, or stops being so, changes the levels above.
+  u32 turned = thorough ? ~u32{0} >> (32 - kLongest) : 0;
 #pragma GCC unroll 8
   for (u32 length = 0; length < kLongest; ++length) {
-    had |= static_cast<u32>(words[length] >> at & 1) << length;
+    const u64 was = words[length];
+    const u64 now = (lacks >> length & 1) != 0 ? was | bit : was & ~bit;
+    words[length] = now;
+    turned |= u32{(was == ~u64{0}) != (now == ~u64{0})} << length;
   }
-  for (u32 changed = thorough ? ~u32{0} >> (32 - kLongest) : had ^ lacks; changed != 0;
-       changed &= changed - 1) {
-    const u32 length = std::countr_zero(changed);
-    const u64 bit = u64{1} << at;
-    words[length] = (lacks >> length & 1) != 0 ? words[length] | bit : words[length] & ~bit;
-    write_up(group, length + 1, thorough);
-  }
+  for (; turned != 0; turned &= turned - 1) write_up(group, std::countr_zero(turned) + 1, thorough);
 }
 
 void StartIndex::describe_alike(u32 first, u32 end, bool free) {
@@ -71,22 +84,9 @@ void StartIndex::describe_alike(u32 first, u32 end, bool free) {
   }
 }
 
-// A bit above is set when the group below is full.
-void StartIndex::write_up(u32 group, u32 length, bool thorough) {
-  for (u32 level = 1; level < kLevels; ++level) {
-    const bool full = bits(level - 1, group, length) == ~u64{0};
-    const u64 bit = u64{1} << group % kWordBits;
-    group /= kWordBits;
-    u64& word = bits(level, group, length);
-    const u64 now = full ? word | bit : word & ~bit;
-    if (now == word && !thorough) return;
-    word = now;
-  }
-}
-
 std::optional<u32> StartIndex::first_with(u32 length) const {
   u32 group = 0;
-  for (u32 level = kLevels; level-- > 0;) {
+  for (u32 level = top_ + 1; level-- > 0;) {
     if (group >= groups_[level]) return std::nullopt;
     const u64 open = ~bits(level, group, length);
     if (open == 0) return std::nullopt;

@@ -40,6 +40,7 @@ class StartIndex {
   void write_up(u32 group, u32 length, bool thorough);
 
   u32 words_;
+  u32 top_;  // the lowest level of one group
   u32 groups_[kLevels];
   u64* levels_[kLevels];
 };
