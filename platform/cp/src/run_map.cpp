@@ -103,8 +103,6 @@ inline bool RunMap::set_node(u32 node, const Runs& runs) {
   return changed;
 }
 
-// The search begins at the smallest node on the left edge that holds a run long enough, which is
-// near the bottom in a pool whose first part is in use, and goes down from there.
 std::optional<u32> RunMap::find_free(u32 length) {
   if (length <= StartIndex::kLongest) return find_short(length);
   catch_up();
@@ -122,6 +120,8 @@ std::optional<u32> RunMap::find_short(u32 length) const {
   return start + length <= units_ ? std::optional(start) : std::nullopt;
 }
 
+// The search begins at the smallest node on the left edge that holds a run long enough, which is
+// near the bottom in a pool whose first part is in use, and goes down from there.
 std::optional<u32> RunMap::find_in_tree(u32 length) const {
   u32 node = leaves_;
   u32 span = kWordBits;
@@ -223,8 +223,9 @@ void RunMap::fall_behind(u32 index) {
   u64& bits = behind_[index / kWordBits];
   const u64 bit = u64{1} << index % kWordBits;
   if ((bits & bit) != 0) return;
-  if (bits == 0)
+  if (bits == 0) {
     behind_words_[index / kWordBits / kWordBits] |= u64{1} << index / kWordBits % kWordBits;
+  }
   bits |= bit;
   if (++state_->behind == kMostBehind) catch_up();
 }

@@ -30,7 +30,7 @@ StartIndex::StartIndex(void* storage, u32 words) : words_(words) {
     next += std::size_t{count} * kLongest;
   }
   top_ = 0;
-  while (groups_[top_] > 1) ++top_;
+  while (top_ + 1 < kLevels && groups_[top_] > 1) ++top_;
 }
 
 // A bit above is set when the group below is full.
