@@ -14,7 +14,8 @@ namespace cp {
 //
 // Short runs, the most asked for, are found through a StartIndex instead, which changes with every
 // mark. The tree is brought up to date only when a long run is asked for or marked, or when many of
-// its leaves are behind; until then it keeps the state of some earlier moment, whole in itself.
+// its leaves are behind; until then it keeps the state of some earlier moment, whole in itself. So
+// a call that brings it up to date pays for the leaves that fell behind since, kMostBehind at most.
 class RunMap {
  public:
   static std::size_t storage_size(u32 units);
