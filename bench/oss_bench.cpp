@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "base/text.h"
 #include "comparison.h"
@@ -229,29 +232,123 @@ BENCHMARK(round_trip<PipeLink, pipe_echo>)->Name("pipes")->UseRealTime();
 
 // ---- The heap.
 
-// Takes and releases blocks among live ones of mixed sizes, whose churn has left holes.
-void heap(benchmark::State& state) {
-  must(oss_init());
-  std::minstd_rand random;
-  const auto take = [&](void** block) {
-    must(odm_alloc_mem(block, 1 + random() % 400, __FILE__, __LINE__));
-  };
-  std::vector<void*> live(state.range(0));
-  for (void*& block : live) take(&block);
-  for (std::size_t i = 0; i < live.size(); ++i) {
-    void*& block = live[random() % live.size()];
-    must(oss_release_mem(block));
-    take(&block);
+// Each pair frees a live block, chosen at random, and takes one of 1 to 24 bytes in its place,
+// among live ones whose churn has left holes. The peer does the same with malloc and free, each
+// behind a robust process-shared mutex. Both run the same loop with the same numbers in alternate
+// rounds.
+constexpr int kHeapPairsInRound = 100'000;
+constexpr int kHeapRounds = 5;
+constexpr u32 kLargestHeapBlock = 24;
+
+template <typename Take, typename Release>
+class Blocks {
+ public:
+  Blocks(std::size_t live, Take take, Release release)
+      : live_(live), take_(take), release_(release) {
+    for (void*& block : live_) block = take_(next_size());
+    for (std::size_t i = 0; i < live_.size(); ++i) pair();
+  }
+  ~Blocks() {
+    for (void* block : live_) release_(block);
+  }
+  Blocks(const Blocks&) = delete;
+  Blocks& operator=(const Blocks&) = delete;
+
+  void pair() {
+    void*& block = live_[random_() % live_.size()];
+    release_(block);
+    block = take_(next_size());
   }
 
-  for ([[maybe_unused]] auto _ : state) {
-    void* block = nullptr;
-    take(&block);
-    must(oss_release_mem(block));
-  }
-  for (void* block : live) must(oss_release_mem(block));
+ private:
+  u32 next_size() { return 1 + random_() % kLargestHeapBlock; }
+
+  std::vector<void*> live_;
+  std::minstd_rand random_;
+  Take take_;
+  Release release_;
+};
+
+void* take_from_heap(u32 size) {
+  void* block = nullptr;
+  must(odm_alloc_mem(&block, size, __FILE__, __LINE__));
+  return block;
 }
-BENCHMARK(heap)->Arg(100)->Arg(100'000)->Unit(benchmark::kNanosecond);
+
+void release_to_heap(void* block) { must(oss_release_mem(block)); }
+
+class GuardedMalloc {
+ public:
+  GuardedMalloc() : mutex_(map_shared<pthread_mutex_t>("heap-mutex")) {
+    pthread_mutexattr_t attributes;
+    pthread_mutexattr_init(&attributes);
+    pthread_mutexattr_setpshared(&attributes, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attributes, PTHREAD_MUTEX_ROBUST);
+    pthread_mutex_init(mutex_, &attributes);
+  }
+
+  void* take(u32 size) const {
+    const Held held(mutex_);
+    void* const block = std::malloc(size);
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+  }
+  void release(void* block) const {
+    const Held held(mutex_);
+    std::free(block);
+  }
+
+ private:
+  class Held {
+   public:
+    explicit Held(pthread_mutex_t* mutex) : mutex_(mutex) {
+      const int locked = pthread_mutex_lock(mutex_);
+      if (locked == EOWNERDEAD) pthread_mutex_consistent(mutex_);
+      if (locked != 0 && locked != EOWNERDEAD) throw std::runtime_error("robust mutex");
+    }
+    ~Held() { pthread_mutex_unlock(mutex_); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    pthread_mutex_t* mutex_;
+  };
+
+  pthread_mutex_t* mutex_;
+};
+
+template <typename Pair>
+Nanoseconds time_heap_round(Pair& pairs) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int pair_at = 0; pair_at < kHeapPairsInRound; ++pair_at) pairs.pair();
+  return Nanoseconds(std::chrono::steady_clock::now() - start) / kHeapPairsInRound;
+}
+
+// Both sides are timed for each figure; `ours` says which one it reports.
+void time_heap_beside_peer(benchmark::State& state, bool ours) {
+  must(oss_init());
+  static const GuardedMalloc guarded;
+  const auto take = [](u32 size) { return guarded.take(size); };
+  const auto release = [](void* block) { guarded.release(block); };
+  for ([[maybe_unused]] auto _ : state) {
+    const std::size_t live = state.range(0);
+    Blocks heap(live, take_from_heap, release_to_heap);
+    Blocks peer(live, take, release);
+    Nanoseconds heap_pair = Nanoseconds::max();
+    Nanoseconds peer_pair = Nanoseconds::max();
+    for (int round = 0; round < kHeapRounds; ++round) {
+      heap_pair = std::min(heap_pair, time_heap_round(heap));
+      peer_pair = std::min(peer_pair, time_heap_round(peer));
+    }
+    state.counters["ns"] = (ours ? heap_pair : peer_pair).count();
+  }
+}
+
+void heap(benchmark::State& state) { time_heap_beside_peer(state, true); }
+BENCHMARK(heap)->Arg(1'000)->Arg(1'000'000)->Iterations(1);
+
+void guarded_malloc(benchmark::State& state) { time_heap_beside_peer(state, false); }
+BENCHMARK(guarded_malloc)->Arg(1'000)->Arg(1'000'000)->Iterations(1);
 
 // ---- What a waiting process costs.
 
@@ -306,7 +403,9 @@ std::vector<bench::Comparison> bench::comparisons() {
       {"Lock and unlock, against a robust shared mutex", "lock", "robust_mutex", 2.5},
       {"Semaphore round trip, against POSIX semaphores", "semaphores", "sem_t", 1.5},
       {"System-queue round trip, against two pipes", "queues", "pipes", 1.5},
-      {"Heap block among 100,000, against among 100", "heap/100000", "heap/100", 2},
+      {"Heap block among 1,000, against guarded malloc", "heap/1000", "guarded_malloc/1000", 4},
+      {"Heap block among 1,000,000, against guarded malloc", "heap/1000000",
+       "guarded_malloc/1000000", 4},
       {"Resident size of an attached process", "resident/client", "", 10},
       {"Resident size of the server", "resident/server", "", 10},
       {"CPU time of an attached process in an idle second", "idle/client", "", 0},

@@ -54,16 +54,19 @@ class Pool {
   // Whether a process died taking a block or giving it back, nobody has that block.
   RunMap mended_map() {
     RunMap map(storage(), units_);
-    if (changing_length_ != 0) change(map, changing_start_, changing_length_, false);
+    if (changing_length_ != 0) {
+      change(map, changing_start_, changing_length_, false, RunMap::Reach::kRoot);
+    }
     return map;
   }
 
-  void change(RunMap& map, u32 start, u32 length, bool taken) {
+  void change(RunMap& map, u32 start, u32 length, bool taken,
+              RunMap::Reach reach = RunMap::Reach::kChanges) {
     changing_start_ = start;
     keep_order();
     changing_length_ = length;
     keep_order();
-    map.mark(start, length, taken);
+    map.mark(start, length, taken, reach);
     keep_order();
     changing_length_ = 0;
   }

@@ -177,37 +177,96 @@ TEST(Pools, TakeTheFirstGapThatFitsAndNeverWriteToBlocks) {
   EXPECT_EQ(std::count(base, base + kSize, 'x'), kSize);
 }
 
+// Short blocks are found another way than long ones, and both must give the first gap that fits,
+// also after the short ones have changed many words, and at the end of a pool of an odd size.
+TEST(Pools, TakeTheFirstGapThatFitsAmongManyShortBlocks) {
+  constexpr u32 kSize = 1'000'000 - 8;
+  constexpr u32 kShort = 16;
+  constexpr u32 kTaken = 60'000;
+  constexpr u32 kEnd = kTaken * kShort;
+  char* base = new_pool(kSize);
+  void* block = nullptr;
+  for (u32 taken = 0; taken < kTaken; ++taken) {
+    ASSERT_EQ(DosSubAllocMem(base, &block, kShort), NO_ERROR);
+    ASSERT_EQ(block, base + taken * kShort);
+  }
+  // Gaps of 16 bytes, and one of 64 at 4800.
+  for (u32 taken = 0; taken < kTaken; taken += 3) {
+    ASSERT_EQ(DosSubFreeMem(base, base + taken * kShort, kShort), NO_ERROR);
+  }
+  for (const u32 taken : {301, 302}) {
+    ASSERT_EQ(DosSubFreeMem(base, base + taken * kShort, kShort), NO_ERROR);
+  }
+  const struct {
+    u32 size;
+    u32 at;
+  } takes[] = {{24, 4800}, {8, 0}, {16, 48}, {100, kEnd}, {40, 4824}, {56, kEnd + 104}};
+  for (const auto& take : takes) {
+    ASSERT_EQ(DosSubAllocMem(base, &block, take.size), NO_ERROR) << take.size;
+    EXPECT_EQ(block, base + take.at) << take.size;
+  }
+  void* last = nullptr;
+  while (DosSubAllocMem(base, &block, kShort) == NO_ERROR) last = block;
+  EXPECT_EQ(last, base + kSize - kShort - 8);
+  for (const u32 at : {8U, kSize - 8}) {
+    ASSERT_EQ(DosSubAllocMem(base, &block, 8), NO_ERROR);
+    EXPECT_EQ(block, base + at);
+  }
+  EXPECT_EQ(DosSubAllocMem(base, &block, 8), ERROR_NOT_ENOUGH_MEMORY);
+}
+
 constexpr u32 kHeapSize = 40'960'000;
 constexpr u32 kChurned = 100'000;
 
 PIECE(churns) {
   char* base = parent.receive_address<char>();
+  const u32 size = parent.receive();
   DosGetSharedMem(base);
   for (int turn = 0;; ++turn) {
     void* block = nullptr;
     void* other = nullptr;
-    DosSubAllocMem(base, &block, kChurned);
-    DosSubFreeMem(base, block, kChurned);
+    DosSubAllocMem(base, &block, size);
+    DosSubFreeMem(base, block, size);
     DosAllocSharedMem(&other, kName, 1);
     DosFreeMem(other);
     if (turn == 10) parent.send();
   }
 }
 
-TEST(Pools, LoseAtMostABlockToAProcessKilledAtAnyInstant) {
-  constexpr u32 kRounds = 40;
-  char* base = new_pool(kHeapSize);
+constexpr u32 kRounds = 40;
+
+// Kills a process that takes and gives back blocks of `size`, at a later instant each round.
+void kill_churners(char* base, u32 size) {
   for (u32 round = 0; round < kRounds; ++round) {
     support::Process victim(churns);
     victim.send(base);
+    victim.send(size);
     victim.receive();
     usleep(round * 10);
     victim.kill();
     EXPECT_EQ(DosFreeMem(new_memory(1, kName)), NO_ERROR);
   }
+}
+
+TEST(Pools, LoseAtMostABlockToAProcessKilledAtAnyInstant) {
+  char* base = new_pool(kHeapSize);
+  kill_churners(base, kChurned);
   void* block = nullptr;
   ASSERT_EQ(DosSubAllocMem(base, &block, kHeapSize - kRounds * kChurned), NO_ERROR);
   EXPECT_EQ((static_cast<char*>(block) - base) % kChurned, 0);
+}
+
+// Short blocks are found through other books, which a death must not leave wrong either: each
+// block still free is handed out once.
+TEST(Pools, LoseAtMostAShortBlockToAProcessKilledAtAnyInstant) {
+  constexpr u32 kSize = 65'536;
+  constexpr u32 kShort = 16;
+  char* base = new_pool(kSize);
+  kill_churners(base, kShort);
+  u32 taken = 0;
+  for (void* block = nullptr; DosSubAllocMem(base, &block, kShort) == NO_ERROR;) ++taken;
+  EXPECT_LE(taken, kSize / kShort);
+  EXPECT_GE(taken, kSize / kShort - kRounds);
 }
 
 }  // namespace
