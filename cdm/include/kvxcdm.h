@@ -1,7 +1,9 @@
 // KVXCDM, the common data manager: keyed databases that all processes share.
 //
 // A database has an id and a definition, which the user profile keeps. A key holds subkeys, and a
-// subkey holds a string of bytes. Any thread of any process may call; the calls run one at a time.
+// subkey holds a string of bytes. Any thread of any process may call; the calls run one at a time,
+// but for the profile write of a change of a definition: while another process keeps the profile
+// waiting, the calls on other databases go on, and those on the database being changed wait.
 #pragma once
 
 #include "base/types.h"

@@ -56,8 +56,9 @@ Names delete_needs(u32 action) {
 template <typename Operation>
 CDM_RC through_module(CDM_HANDLE handle, const Call& call, u32 open_flags, Operation operation) {
   return kCdmLog.call(call.function, [&] {
-    const cdm_global_data& global = global_data_for(handle);
-    const GlobalLock lock(global);
+    cdm_global_data& global = global_data_for(handle);
+    std::optional<GlobalLock> lock(std::in_place, global);
+    wait_for_definition(global, call.id, lock);
     oss_log_trace(OSS_TRACE_CDM, kCdmLog.module, __LINE__, "%s (id=%ld,action=%s,k[%s] sk[%s])",
                   call.function, long{call.id}, call.action.c_str(), shown(call.key),
                   shown(call.subkey));
