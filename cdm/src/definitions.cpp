@@ -93,15 +93,17 @@ std::optional<dbase> stored_definition(const char* key) {
   return parse_dbinfo(std::string_view(dbinfo).substr(0, size));
 }
 
-// An entry that makes no sense is logged and passed over, so that the other databases stay usable.
+// An entry that makes no sense is logged and passed over, so that the other databases stay usable:
+// a key that is not a number as a whole names no id, even when it begins with one out of range.
 void load_dbase(cdm_global_data& global, const std::string& key) {
   const KeyNumber id = read_key(key);
+  if (!id.whole) return kCdmLog.error(Message::kUnexpectedPath);
   if (id.value < 0 || id.value >= CDM_MAX_DATABASES) {
     kCdmLog.error(Message::kBadIdInProfile);
     fail(CDM_FAILED, text::format("bad index %ld", id.value));
   }
   const std::optional<dbase> definition = stored_definition(key.c_str());
-  if (!id.whole || !definition) return kCdmLog.error(Message::kUnexpectedPath);
+  if (!definition) return kCdmLog.error(Message::kUnexpectedPath);
   replace_block(global.dbases[id.value], share(*definition).release());
 }
 

@@ -88,7 +88,7 @@ TEST_F(Definitions, DamagedRecordsAreRefusedFromCallersAndPassedOverInTheProfile
 
   u32 id = 100;
   for (const std::string& bad : kBadRecords) store(std::to_string(id++).c_str(), bad);
-  store("junk", good);
+  for (const char* junk : {"junk", "600x", "-1x", "1 "}) store(junk, good);
   store("0x10", good);
   restart();
   EXPECT_EQ(std::get<std::string>(ask(0, CDM_DATABASES)), "\1\0\0\0\x10\0\0\0\0\0\0\0"s);
