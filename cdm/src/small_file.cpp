@@ -79,16 +79,9 @@ class Content {
  public:
   explicit Content(const small_image& image)
       : kept_(kept().mutex, std::try_to_lock), buffer_(kept_ ? kept().bytes : own_) {
-    buffer_.resize(size_in_file(image));
-    char* at = std::copy_n(bytes_of(FileHead{kSmallMagic, image.keys.all().size()}).data(),
-                           sizeof(FileHead), buffer_.data());
-    for (const small_key* key : image.keys.all()) {
-      at = put_head(at, key->name, key->subkeys.all().size());
-      for (const small_subkey* subkey : key->subkeys.all()) {
-        at = put_head(at, subkey->name, subkey->length);
-        at += subkey->value().copy(at, subkey->length);
-      }
-    }
+    // The image knows the length of its content, which spares a pass over the records, but the
+    // records are counted again should they not fill it.
+    if (!lay_out(image, image.reserved_length)) lay_out(image, size_in_file(image));
   }
   Content(const Content&) = delete;
   Content& operator=(const Content&) = delete;
@@ -100,6 +93,29 @@ class Content {
 
  private:
   static constexpr std::size_t kLargestKept = 4 << 20;
+
+  // False unless the records fill exactly that many bytes.
+  bool lay_out(const small_image& image, std::size_t length) {
+    buffer_.resize(length);
+    char* at = buffer_.data();
+    const char* const end = at + length;
+    const auto room_for = [&](std::size_t size) {
+      return static_cast<std::size_t>(end - at) >= size;
+    };
+    if (!room_for(sizeof(FileHead))) return false;
+    at = std::copy_n(bytes_of(FileHead{kSmallMagic, image.keys.all().size()}).data(),
+                     sizeof(FileHead), at);
+    for (const small_key* key : image.keys.all()) {
+      if (!room_for(sizeof(RecordHead))) return false;
+      at = put_head(at, key->name, key->subkeys.all().size());
+      for (const small_subkey* subkey : key->subkeys.all()) {
+        if (!room_for(sizeof(RecordHead) + subkey->length)) return false;
+        at = put_head(at, subkey->name, subkey->length);
+        at += subkey->value().copy(at, subkey->length);
+      }
+    }
+    return at == end;
+  }
 
   struct Kept {
     std::mutex mutex;
@@ -140,10 +156,13 @@ void store(std::string_view content, Stream stream) {
 // changes nothing. The content then goes out in one write, without a copy of the bytes that it
 // overwrites, and a process killed at any point leaves the old content or the new one.
 void overwrite(std::string_view content, Stream stream) {
-  File file(stream.get(), CDM_FILE_ERROR);
-  if (file.size() < content.size()) return store(content, std::move(stream));
   char last = '\0';
-  file.read(content.size() - 1, std::span(&last, 1));
+  u32 count = 0;
+  const bool long_enough =
+      oss_fseek(stream.get(), static_cast<i32>(content.size() - 1), SEEK_SET) == OSS_RC_OK &&
+      oss_fread(&last, 1, 1, stream.get(), &count) == OSS_RC_OK;
+  if (!long_enough) return store(content, std::move(stream));
+  File file(stream.get(), CDM_FILE_ERROR);
   file.write(content.size() - 1, {&last, 1});
   file.write(0, content);
   close(std::move(stream));
