@@ -191,6 +191,7 @@ TEST_F(ProfileHeld, ChangeThatWaitsForItHoldsUpOnlyItsOwnId) {
   EXPECT_TRUE(support::eventually([] { return read_file("READ.OUT") == "value"; }));
   writer.receive();
   holder->send();
+  EXPECT_EQ(holder->wait(), 0);
   change.join();
   EXPECT_EQ(changed, CDM_OK);
   EXPECT_EQ(reader.wait(), 0);
@@ -210,6 +211,7 @@ TEST_F(ProfileHeld, ChangeKilledWhileItWaitsLeavesTheOldDefinitionInUse) {
   ASSERT_TRUE(support::eventually(change_has_begun));
   changer.kill();
   holder->send();
+  EXPECT_EQ(holder->wait(), 0);
   EXPECT_EQ(cdm_write(handle, 2, "k", "after", "v", 1), CDM_OK);
   EXPECT_EQ(definition(2), dbinfo("OLD.DB", "SMALL"));
   EXPECT_EQ(define(2, dbinfo("NEW.DB", "SMALL")), CDM_OK);
