@@ -1,5 +1,6 @@
 #include "small_file.h"
 
+#include <cstring>
 #include <mutex>
 
 #include "base/scope_exit.h"
@@ -66,10 +67,14 @@ class Loader {
   u32 position_ = 0;
 };
 
+// Fills the head in place: one built apart and then copied would have its name read back before
+// the stores of it had landed, which stalls the processor at every record.
 char* put_head(char* at, std::string_view name, u32 number) {
-  RecordHead head{.number = number};
-  name.copy(head.name, sizeof head.name);
-  return std::copy_n(reinterpret_cast<const char*>(&head), sizeof head, at);
+  std::memset(at, 0, kSmallNameSize);
+  name.copy(at, kSmallNameSize);
+  const Le32 count(number);
+  std::memcpy(at + kSmallNameSize, &count, sizeof count);
+  return at + kSmallNameSize + sizeof count;
 }
 
 // The image as the file holds it, laid out in one piece so that it goes out in one write. The
