@@ -1,7 +1,9 @@
 // KVXCDM, the common data manager: keyed databases that all processes share.
 //
 // A database has an id and a definition, which the user profile keeps. A key holds subkeys, and a
-// subkey holds a string of bytes. Any thread of any process may call; the calls run one at a time.
+// subkey holds a string of bytes. Any thread of any process may call; the calls run one at a time,
+// but for the profile write of a change of a definition: while another process keeps the profile
+// waiting, the calls on other databases go on, and those on the database being changed wait.
 #pragma once
 
 #include "base/types.h"
@@ -69,6 +71,13 @@ CDM_RC cdm_initialise(CDM_HANDLE* handle);
 // all the same, and gets CDM_FILE_ERROR.
 CDM_RC cdm_terminate(CDM_HANDLE handle);
 
+// The user profile keeps each definition under the application KVX_CDM_DATABASES: the key is the
+// id in decimal, the value the dbinfo exactly as CDM_WRITE was given it. The system's first
+// cdm_initialise reads them back. It also takes a key in hexadecimal ("0x10") or octal ("020"); a
+// key that is not a number as a whole ("junk", "7a", "600x") is ignored, and so is a value that
+// cannot be read as a dbinfo, each with message 1450 in the error log. A number outside 0 to
+// CDM_MAX_DATABASES - 1 fails that cdm_initialise with CDM_FAILED and message 1482.
+//
 // Works on the definitions. `len` is never null: it holds the size of `buf` on entry.
 //   CDM_READ       delivers the id's dbinfo, and its length unless the buffer is too small
 //   CDM_WRITE      defines or redefines the id from the dbinfo in `buf`

@@ -4,6 +4,21 @@
 // library's module name. For each cdm_read, cdm_write and cdm_delete the data manager calls
 // dsm_open, the operation with the caller's arguments, and dsm_close. It holds a system-wide lock
 // meanwhile, so a module needs none of its own. A program that calls a module itself has no lock.
+//
+// What a module receives from the data manager:
+//   dsm_open    the id, the path of the id's definition, and READ_ONLY for a read, else 0
+//   dsm_read    the action as the caller gave it, flags included. With CDM_DATA the key and the
+//               subkey are never null, with CDM_SUBKEYS the key is not; names that the action does
+//               not use, and those of an action that the module does not serve, come as the caller
+//               gave them and may be null
+//   dsm_write   a key and a subkey that are neither null nor empty; the data and its length as the
+//               caller gave them
+//   dsm_delete  the action as given. With CDM_SUBKEY the key and the subkey are never null, with
+//               CDM_KEY the key is not; otherwise as for dsm_read
+// The data manager answers a missing name with CDM_KEY_NOT_FOUND or CDM_SUBKEY_NOT_FOUND itself,
+// before dsm_open. Names are not checked against any length: that is the module's to refuse. A
+// program that calls a module itself may pass anything; the built-in modules answer a null name as
+// the data manager does.
 #pragma once
 
 #include "kvxcdm.h"

@@ -93,15 +93,17 @@ std::optional<dbase> stored_definition(const char* key) {
   return parse_dbinfo(std::string_view(dbinfo).substr(0, size));
 }
 
-// An entry that makes no sense is logged and passed over, so that the other databases stay usable.
+// An entry that makes no sense is logged and passed over, so that the other databases stay usable:
+// a key that is not a number as a whole names no id, even when it begins with one out of range.
 void load_dbase(cdm_global_data& global, const std::string& key) {
   const KeyNumber id = read_key(key);
+  if (!id.whole) return kCdmLog.error(Message::kUnexpectedPath);
   if (id.value < 0 || id.value >= CDM_MAX_DATABASES) {
     kCdmLog.error(Message::kBadIdInProfile);
     fail(CDM_FAILED, text::format("bad index %ld", id.value));
   }
   const std::optional<dbase> definition = stored_definition(key.c_str());
-  if (!id.whole || !definition) return kCdmLog.error(Message::kUnexpectedPath);
+  if (!definition) return kCdmLog.error(Message::kUnexpectedPath);
   replace_block(global.dbases[id.value], share(*definition).release());
 }
 
@@ -156,17 +158,27 @@ CDM_RC list_ids(const cdm_global_data& global, u32 action, void* buf, u32* len) 
 
 // Gives an id a new definition, or none, once `store` has done the same in the profile. The image
 // of the old database must not serve the new one, and must not be lost either.
+//
+// Another process may keep the profile waiting for a long time, so it is written without the
+// global lock, under the definitions lock that the caller holds. The calls on other ids go on
+// meanwhile; those on this id wait for the change (see wait_for_definition), so that the old
+// image takes no write that would be dropped with it.
 template <typename Store>
-void redefine(cdm_global_data& global, u32 id, Shared<dbase> definition, Store store) {
+void redefine(cdm_global_data& global, std::optional<GlobalLock>& lock, u32 id,
+              Shared<dbase> definition, Store store) {
   if (is_unwritten(global.small_images[id])) fail(CDM_FILE_ERROR, "image not written");
-  if (!store(profile_key(id).c_str()) || !remove_other_keys(id)) {
-    fail(CDM_FAILED, "profile not written");
-  }
+  global.changing_id = id + 1;
+  lock.reset();
+  const bool stored = store(profile_key(id).c_str()) && remove_other_keys(id);
+  lock.emplace(global);
+  global.changing_id = 0;
+  if (!stored) fail(CDM_FAILED, "profile not written");
   discard_image(global, id);
   replace_block(global.dbases[id], definition.release());
 }
 
-CDM_RC write_definition(cdm_global_data& global, u32 id, const void* buf, u32 len) {
+CDM_RC write_definition(cdm_global_data& global, std::optional<GlobalLock>& lock, u32 id,
+                        const void* buf, u32 len) {
   dsms_flush();
   if (id >= CDM_MAX_DATABASES) {
     fail(CDM_BAD_DATABASE, text::format("bad database_id %ld", long{id}));
@@ -174,16 +186,16 @@ CDM_RC write_definition(cdm_global_data& global, u32 id, const void* buf, u32 le
   const std::optional<dbase> definition =
       buf == nullptr ? std::nullopt : parse_dbinfo({static_cast<const char*>(buf), len});
   if (!definition) fail(CDM_FAILED, "bad dbinfo");
-  redefine(global, id, share(*definition), [&](const char* key) {
+  redefine(global, lock, id, share(*definition), [&](const char* key) {
     return kCdmLog.check("oss_set_profile_data", oss_set_profile_data(kApplication, key, len, buf));
   });
   return CDM_OK;
 }
 
-CDM_RC delete_definition(cdm_global_data& global, u32 id) {
+CDM_RC delete_definition(cdm_global_data& global, std::optional<GlobalLock>& lock, u32 id) {
   dsms_flush();
   ptr_to_existing_dbase(global, id);
-  redefine(global, id, nullptr, [](const char* key) {
+  redefine(global, lock, id, nullptr, [](const char* key) {
     return kCdmLog.check("oss_delete_profile_data", oss_delete_profile_data(kApplication, key));
   });
   return CDM_OK;
@@ -197,6 +209,14 @@ const dbase& ptr_to_existing_dbase(const cdm_global_data& global, u32 id) {
     fail(CDM_BAD_DATABASE, "ptr_to_existing_dbase failed");
   }
   return *global.dbases[id];
+}
+
+void wait_for_definition(cdm_global_data& global, u32 id, std::optional<GlobalLock>& lock) {
+  if (global.changing_id != id + 1) return;
+  lock.reset();
+  const DefinitionsLock changed(global);
+  lock.emplace(global);
+  global.changing_id = 0;  // still set only when the process that changed it died meanwhile
 }
 
 void load_dbases(cdm_global_data& global) {
@@ -229,13 +249,16 @@ using namespace cdm;
 CDM_RC cdm_dbname(CDM_HANDLE handle, u32 id, u32 action, void* buf, u32* len) {
   const CDM_RC rc = kCdmLog.call("cdm_dbname", [&] {
     cdm_global_data& global = global_data_for(handle);
-    const GlobalLock lock(global);
+    const u32 plain_action = action & ~CDM_LENGTH;
+    std::optional<DefinitionsLock> changing;
+    if (plain_action == CDM_WRITE || plain_action == CDM_DELETE) changing.emplace(global);
+    std::optional<GlobalLock> lock(std::in_place, global);
     oss_log_trace(OSS_TRACE_CDM, kCdmLog.module, __LINE__, "cdm_dbname (id=%ld,action=%s,len=%ld",
                   long{id}, flagged_action_name(action).c_str(), long{*len});
-    switch (action & ~CDM_LENGTH) {
+    switch (plain_action) {
       case CDM_READ: return read_definition(global, id, action, buf, len);
-      case CDM_WRITE: return write_definition(global, id, buf, *len);
-      case CDM_DELETE: return delete_definition(global, id);
+      case CDM_WRITE: return write_definition(global, lock, id, buf, *len);
+      case CDM_DELETE: return delete_definition(global, lock, id);
       case CDM_DATABASES: return list_ids(global, action, buf, len);
       default: fail(CDM_BAD_ACTION, "bad action");
     }

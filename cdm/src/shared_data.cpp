@@ -123,7 +123,9 @@ cdm_process_data& attach_global_lock() {
   auto* global = find_record<cdm_global_data>(kGlobalVariable);
   if (global == nullptr) global = &publish(kGlobalVariable, allocate_record<cdm_global_data>());
 
-  if (global->lock == 0) kCdmLog.check("oss_create_lock", oss_create_lock(&global->lock, FALSE));
+  for (u32* lock : {&global->lock, &global->definitions_lock}) {
+    if (*lock == 0) kCdmLog.check("oss_create_lock", oss_create_lock(lock, FALSE));
+  }
   if (process.attachments == 0) {
     process.next_attached = global->first_attached;
     in_this_order();
@@ -144,7 +146,9 @@ void detach_global_lock(cdm_process_data& process, u32 count) {
 
   count_attachments(*global);
   if (global->lock_users > 0) return;
-  kCdmLog.check("oss_destroy_lock", oss_destroy_lock(std::exchange(global->lock, 0)));
+  for (u32* lock : {&global->lock, &global->definitions_lock}) {
+    kCdmLog.check("oss_destroy_lock", oss_destroy_lock(std::exchange(*lock, 0)));
+  }
   // An image that could not be written back waits in the record for the next user.
   if (std::ranges::none_of(global->small_images, is_unwritten)) withdraw(kGlobalVariable, global);
 }
@@ -165,6 +169,16 @@ GlobalLock::GlobalLock(const cdm_global_data& global) : lock_(global.lock) {
 
 GlobalLock::~GlobalLock() {
   kCdmLog.note("release_global_lock");
+  kCdmLog.check("oss_release_lock", oss_release_lock(lock_));
+}
+
+DefinitionsLock::DefinitionsLock(const cdm_global_data& global) : lock_(global.definitions_lock) {
+  kCdmLog.note("request_definitions_lock");
+  kCdmLog.check("oss_request_lock", oss_request_lock(lock_, OSS_WAIT_FOREVER));
+}
+
+DefinitionsLock::~DefinitionsLock() {
+  kCdmLog.note("release_definitions_lock");
   kCdmLog.check("oss_release_lock", oss_release_lock(lock_));
 }
 

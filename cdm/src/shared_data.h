@@ -1,9 +1,13 @@
-// The library's records in the shared heap, and the two locks that guard them.
+// The library's records in the shared heap, and the locks that guard them.
 //
 // The system lock guards that the records exist: the attachments with their list, and the named
 // variables through which the records are found. The global lock guards all else. Neither is
 // requested while the other is held. So a process attaches before it becomes a user, and detaches
 // after it has ceased to be one.
+//
+// The definitions lock lets one change of a definition at a time write the profile, which another
+// process may keep waiting, without the global lock. It is requested before the global lock, never
+// while that is held.
 #pragma once
 
 #include <atomic>
@@ -40,6 +44,8 @@ struct cdm_global_data {
   u32 lock_users;  // the sum of the attachments
   dbase* dbases[CDM_MAX_DATABASES];
   small_image* small_images[CDM_MAX_DATABASES];
+  u32 definitions_lock;
+  u32 changing_id;  // 1 + the id whose definition is being changed, or 0
 
   cdm_process_data* first_attached;
   cdm_process_data* first_user;
@@ -69,6 +75,18 @@ class GlobalLock {
   GlobalLock(const GlobalLock&) = delete;
   GlobalLock& operator=(const GlobalLock&) = delete;
   ~GlobalLock();
+
+ private:
+  u32 lock_;
+};
+
+// Holds the definitions lock for a scope.
+class DefinitionsLock {
+ public:
+  explicit DefinitionsLock(const cdm_global_data& global);
+  DefinitionsLock(const DefinitionsLock&) = delete;
+  DefinitionsLock& operator=(const DefinitionsLock&) = delete;
+  ~DefinitionsLock();
 
  private:
   u32 lock_;

@@ -1,5 +1,8 @@
 #include "small_file.h"
 
+#include <cstring>
+#include <mutex>
+
 #include "base/scope_exit.h"
 #include "base/text.h"
 #include "cp/files.h"
@@ -64,23 +67,76 @@ class Loader {
   u32 position_ = 0;
 };
 
-void append_head(std::string& content, std::string_view name, u32 number) {
-  RecordHead head{.number = number};
-  name.copy(head.name, sizeof head.name);
-  content += bytes_of(head);
+// Fills the head in place: one built apart and then copied would have its name read back before
+// the stores of it had landed, which stalls the processor at every record.
+char* put_head(char* at, std::string_view name, u32 number) {
+  std::memset(at, 0, kSmallNameSize);
+  name.copy(at, kSmallNameSize);
+  const Le32 count(number);
+  std::memcpy(at + kSmallNameSize, &count, sizeof count);
+  return at + kSmallNameSize + sizeof count;
 }
 
-std::string content_of(const small_image& image) {
-  std::string content(bytes_of(FileHead{kSmallMagic, image.keys.all().size()}));
-  for (const small_key* key : image.keys.all()) {
-    append_head(content, key->name, key->subkeys.all().size());
-    for (const small_subkey* subkey : key->subkeys.all()) {
-      append_head(content, subkey->name, subkey->length);
-      content += subkey->value();
-    }
+// The image as the file holds it, laid out in one piece so that it goes out in one write. The
+// process keeps one buffer for the next write-back, unless it is large: a new one costs a page
+// fault for every page that it fills. A thread that finds it in use takes one of its own.
+class Content {
+ public:
+  explicit Content(const small_image& image)
+      : kept_(kept().mutex, std::try_to_lock), buffer_(kept_ ? kept().bytes : own_) {
+    // The image knows the length of its content, which spares a pass over the records, but the
+    // records are counted again should they not fill it.
+    if (!lay_out(image, image.reserved_length)) lay_out(image, size_in_file(image));
   }
-  return content;
-}
+  Content(const Content&) = delete;
+  Content& operator=(const Content&) = delete;
+  ~Content() {
+    if (buffer_.capacity() > kLargestKept) std::string().swap(buffer_);
+  }
+
+  std::string_view bytes() const { return buffer_; }
+
+ private:
+  static constexpr std::size_t kLargestKept = 4 << 20;
+
+  // False unless the records fill exactly that many bytes.
+  bool lay_out(const small_image& image, std::size_t length) {
+    buffer_.resize(length);
+    char* at = buffer_.data();
+    const char* const end = at + length;
+    const auto room_for = [&](std::size_t size) {
+      return static_cast<std::size_t>(end - at) >= size;
+    };
+    if (!room_for(sizeof(FileHead))) return false;
+    at = std::copy_n(bytes_of(FileHead{kSmallMagic, image.keys.all().size()}).data(),
+                     sizeof(FileHead), at);
+    for (const small_key* key : image.keys.all()) {
+      if (!room_for(sizeof(RecordHead))) return false;
+      at = put_head(at, key->name, key->subkeys.all().size());
+      for (const small_subkey* subkey : key->subkeys.all()) {
+        if (!room_for(sizeof(RecordHead) + subkey->length)) return false;
+        at = put_head(at, subkey->name, subkey->length);
+        at += subkey->value().copy(at, subkey->length);
+      }
+    }
+    return at == end;
+  }
+
+  struct Kept {
+    std::mutex mutex;
+    std::string bytes;
+  };
+
+  // Never destroyed, so that a write-back at the process's end still finds it.
+  static Kept& kept() {
+    static Kept* const buffer = new Kept;
+    return *buffer;
+  }
+
+  std::unique_lock<std::mutex> kept_;
+  std::string own_;
+  std::string& buffer_;
+};
 
 Stream open(const char* path, const char* mode) {
   std::FILE* stream = nullptr;
@@ -88,16 +144,39 @@ Stream open(const char* path, const char* mode) {
   return Stream(stream);
 }
 
-void store(const small_image& image, Stream stream) {
-  File file(stream.get(), CDM_FILE_ERROR);
-  file.all_or_nothing([&] { file.write(0, content_of(image)); });
+void close(Stream stream) {
   if (oss_fclose(stream.release()) != OSS_RC_OK) fail(CDM_FILE_ERROR, "oss_fclose failed");
+}
+
+// Writes the content at the start of the file. After a failure the file is as it was.
+void store(std::string_view content, Stream stream) {
+  File file(stream.get(), CDM_FILE_ERROR);
+  file.all_or_nothing([&] { file.write(0, content); });
+  close(std::move(stream));
+}
+
+// The file is as long as the content already, as each change reserved its room, so a write of it
+// needs no disk space. What else could cut it short is a limit on the file's size, which would stop
+// it before the content's last byte: so that byte is written first, as it is, and a failure there
+// changes nothing. The content then goes out in one write, without a copy of the bytes that it
+// overwrites, and a process killed at any point leaves the old content or the new one.
+void overwrite(std::string_view content, Stream stream) {
+  char last = '\0';
+  u32 count = 0;
+  const bool long_enough =
+      oss_fseek(stream.get(), static_cast<i32>(content.size() - 1), SEEK_SET) == OSS_RC_OK &&
+      oss_fread(&last, 1, 1, stream.get(), &count) == OSS_RC_OK;
+  if (!long_enough) return store(content, std::move(stream));
+  File file(stream.get(), CDM_FILE_ERROR);
+  file.write(content.size() - 1, {&last, 1});
+  file.write(0, content);
+  close(std::move(stream));
 }
 
 void create(const small_image& image) {
   Stream stream = open(image.path, "w+b");
   ScopeExit remove_half_made([&] { oss_fremove(image.path); });
-  store(image, std::move(stream));
+  store(Content(image).bytes(), std::move(stream));
   remove_half_made.dismiss();
 }
 
@@ -167,7 +246,7 @@ bool small_reserve(const small_image& image, u32 length) {
 }
 
 void write_back(small_image& image) {
-  store(image, open(image.path, "r+b"));
+  overwrite(Content(image).bytes(), open(image.path, "r+b"));
   image.committed_length = image.reserved_length;
   in_this_order();
   image.dirty = FALSE;

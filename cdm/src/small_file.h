@@ -20,7 +20,9 @@ Owned<small_image> load_image(const char* path, std::string_view full_name);
 // space. The content last written stays whole.
 bool small_reserve(const small_image& image, u32 length);
 
-// Writes the image to its file. After a failure both are as they were.
+// Writes the image to its file in one piece. After a failure both are as they were, unless the
+// device failed in the middle of the write: neither a full disk nor a limit on the file's size can
+// cut it short.
 void write_back(small_image& image);
 
 }  // namespace cdm

@@ -1,3 +1,7 @@
+#include <sqlite3.h>
+
+#include <thread>
+
 #include "fixture.h"
 
 namespace {
@@ -84,7 +88,7 @@ TEST_F(Definitions, DamagedRecordsAreRefusedFromCallersAndPassedOverInTheProfile
 
   u32 id = 100;
   for (const std::string& bad : kBadRecords) store(std::to_string(id++).c_str(), bad);
-  store("junk", good);
+  for (const char* junk : {"junk", "600x", "-1x", "1 "}) store(junk, good);
   store("0x10", good);
   restart();
   EXPECT_EQ(std::get<std::string>(ask(0, CDM_DATABASES)), "\1\0\0\0\x10\0\0\0\0\0\0\0"s);
@@ -134,6 +138,85 @@ TEST_F(Definitions, StayAsTheyWereWhenTheProfileCannotBeWritten) {
   EXPECT_EQ(definition(1), old);
   EXPECT_EQ(stored("1"), old);
   EXPECT_EQ(undefine(2), CDM_BAD_DATABASE);
+}
+
+// Holds the user profile's write lock, as any process of the user may, until it is told to let go.
+PIECE(holds_the_profile) {
+  sqlite3* profile = nullptr;
+  EXPECT_EQ(sqlite3_open((support::root() / "user.ini").c_str(), &profile), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(profile, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  parent.send();
+  parent.receive();
+  sqlite3_close(profile);
+}
+
+PIECE(reads_another_database) {
+  const User user;
+  write_file("READ.OUT", user.read(CDM_DATA, "k", "s"));
+}
+
+PIECE(writes_the_database_being_changed) {
+  const User user;
+  parent.send();
+  EXPECT_EQ(cdm_write(user.handle, 2, "k", "during", "v", 1), CDM_OK);
+}
+
+PIECE(changes_a_definition) { User().define(2, dbinfo("NEW.DB", "SMALL")); }
+
+class ProfileHeld : public Definitions {
+ protected:
+  ProfileHeld() {
+    define(2, dbinfo("OLD.DB", "SMALL"));
+    define(3, dbinfo("FLUSHED.DB", "SMALL"));
+    use("STANDARD");
+    EXPECT_EQ(write("k", "s", "value"), CDM_OK);
+    EXPECT_EQ(cdm_write(handle, 3, "k", "s", "flushed", 7), CDM_OK);
+    holder.emplace(holds_the_profile);
+    holder->receive();
+  }
+
+  // A change of a definition writes the images back before it writes the profile.
+  static bool change_has_begun() { return text::contains(read_file("FLUSHED.DB"), "flushed"); }
+
+  std::optional<support::Process> holder;
+};
+
+TEST_F(ProfileHeld, ChangeThatWaitsForItHoldsUpOnlyItsOwnId) {
+  CDM_RC changed = 0;
+  std::jthread change([&] { changed = define(2, dbinfo("NEW.DB", "SMALL")); });
+  ASSERT_TRUE(support::eventually(change_has_begun));
+
+  support::Process reader(reads_another_database);
+  support::Process writer(writes_the_database_being_changed);
+  EXPECT_TRUE(support::eventually([] { return read_file("READ.OUT") == "value"; }));
+  writer.receive();
+  holder->send();
+  EXPECT_EQ(holder->wait(), 0);
+  change.join();
+  EXPECT_EQ(changed, CDM_OK);
+  EXPECT_EQ(reader.wait(), 0);
+  EXPECT_EQ(writer.wait(), 0);
+
+  // The write that came during the change waited for it, and went to the new database.
+  EXPECT_EQ(stored("2"), dbinfo("NEW.DB", "SMALL"));
+  u32 length = 0;
+  EXPECT_EQ(cdm_read(handle, 2, "k", "during", CDM_DATA | CDM_LENGTH, nullptr, &length), CDM_OK);
+  terminate();
+  EXPECT_THAT(read_file("NEW.DB"), HasSubstr("during"));
+  EXPECT_THAT(read_file("OLD.DB"), testing::Not(HasSubstr("during")));
+}
+
+TEST_F(ProfileHeld, ChangeKilledWhileItWaitsLeavesTheOldDefinitionInUse) {
+  support::Process changer(changes_a_definition);
+  ASSERT_TRUE(support::eventually(change_has_begun));
+  changer.kill();
+  holder->send();
+  EXPECT_EQ(holder->wait(), 0);
+  EXPECT_EQ(cdm_write(handle, 2, "k", "after", "v", 1), CDM_OK);
+  EXPECT_EQ(definition(2), dbinfo("OLD.DB", "SMALL"));
+  EXPECT_EQ(define(2, dbinfo("NEW.DB", "SMALL")), CDM_OK);
+  terminate();
+  EXPECT_THAT(read_file("OLD.DB"), HasSubstr("after"));
 }
 
 }  // namespace

@@ -157,6 +157,29 @@ TEST_F(Small, IdsThatNameOneFileShareItsImage) {
   EXPECT_THAT(names("3"), ElementsAre("s", "t"));
 }
 
+PIECE(writes_back_when_told) {
+  const User user;
+  parent.send();
+  parent.receive();
+  EXPECT_EQ(dsms_flush(), CDM_OK);
+  parent.send();
+}
+
+// The image goes out in one write, so a process killed before any of its writes leaves the old
+// content whole.
+TEST_F(Small, WriteBackKilledBeforeAnyOfItsWritesLeavesTheOldFile) {
+  for (int i = 0; i < 100; ++i) write(std::to_string(i % 40), std::to_string(i), "old");
+  ASSERT_EQ(dsms_flush(), CDM_OK);
+  const std::string old = read_file(kFile);
+  for (int i = 0; i < 100; i += 3) write(std::to_string(i % 40), std::to_string(i), "new!");
+  remove("7");
+
+  const std::vector<std::string> files = files_before_each_write(writes_back_when_told, 0);
+  EXPECT_FALSE(files.empty());
+  for (const std::string& file : files) EXPECT_EQ(file, old);
+  EXPECT_THAT(read_file(kFile), HasSubstr("new!"));
+}
+
 TEST_F(Small, RemovalLeftHalfDoneByADeadProcessIsCompleted) {
   for (const char* name : {"a", "b", "c"}) write(name, "s", name);
   cdm::small_image& image = *global_data().small_images[kDb];
