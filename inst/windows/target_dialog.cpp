@@ -26,10 +26,20 @@ bool starts_at_root(const std::string& typed) {
   return third == 0 || third >> 8 == '\\' || third >> 8 == '/';
 }
 
+// The directory above, found at either slash.
+std::string parent_of(const std::string& directory) {
+  std::size_t walked = 0;
+  std::size_t length = 0;
+  for (const std::string& character : characters_of(directory)) {
+    walked += character.size();
+    if (character == "\\" || character == "/") length = walked - 1;
+  }
+  return directory.substr(0, length);
+}
+
 // The directory itself or a level above it is a file, in whose place no directory can be made.
 bool lies_on_a_file(std::string directory) {
-  for (; directory.size() > kDriveLength;
-       directory = without_final_backslash(directory_of(directory))) {
+  for (; directory.size() > kDriveLength; directory = parent_of(directory)) {
     FILESTATUS3 status{};
     if (DosQueryPathInfo(directory.c_str(), &status) == NO_ERROR &&
         (status.attrFile & FILE_DIRECTORY) == 0) {

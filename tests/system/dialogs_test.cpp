@@ -25,6 +25,8 @@ TEST_F(Dialogs, TheTargetIsCheckedUntilItIsUsable) {
       {"C:ORV", 2011},
       {"C:\\CONFIG.SYS", 2011},
       {"C:\\CONFIG.SYS\\ORV\\", 2011},
+      {"C:/CONFIG.SYS/ORV", 2011},
+      {"C:\\CONFIG.SYS/ORV", 2011},
       {"C:\\" + std::string(236, 'X'), 2011},
       {"C:\\A;B", 2011},
       {"a:\\", 2097},
