@@ -1,6 +1,9 @@
 // Gathering the slack of a heap file.
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "heap_file.h"
 
@@ -117,6 +120,46 @@ void HeapFile::place(u16 bn, const hf_entry& moved) {
   file_.move(index_[bn].offset, moved.offset, moved.used);
   index_[bn] = moved;
   write_entry(bn);
+}
+
+// A writer killed in a slide, between the write that takes a block's slack away and the one that
+// gives it to the next block, leaves room that no entry names; one killed while a block is parked
+// also leaves that block behind the data area, whole. Every block's content is still where its
+// entry says, so the room goes back to the block before it as slack, and the parked block joins
+// the data area, which the next compaction slides down. Only that state is taken: the used bytes
+// must add up, and no block may overlap another or start the data area late.
+bool HeapFile::mend_interrupted_slide() {
+  std::vector<u64> ranks;
+  for (u32 bn = 0; bn < header_.index_count; ++bn) {
+    if (!index_[bn].is_free()) ranks.push_back(rank(bn));
+  }
+  std::ranges::sort(ranks);
+
+  std::vector<std::pair<u16, u32>> given;  // the blocks that get the room, with their new alloc
+  std::optional<u16> before;
+  u32 end = header_.data_start();
+  u64 used = 0;
+  for (const u64 rank : ranks) {
+    const hf_entry& block = index_[static_cast<u16>(rank)];
+    if (block.used > block.alloc || block.offset < end) return false;
+    if (block.offset > end) {
+      if (!before || index_[*before].slack() != 0) return false;
+      given.emplace_back(*before, block.offset - index_[*before].offset);
+    }
+    end = block.end();
+    used += block.used;
+    before = static_cast<u16>(rank);
+  }
+  if (used != header_.data_used || end > file_.size()) return false;
+  if (end < header_.data_end() && before && index_[*before].slack() != 0) return false;
+
+  for (const auto& [bn, alloc] : given) {
+    index_[bn].alloc = alloc;
+    write_entry(bn);
+  }
+  header_.data_size = end - header_.data_start();
+  write_header();
+  return survey();
 }
 
 }  // namespace cdm

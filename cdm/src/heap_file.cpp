@@ -88,7 +88,7 @@ void HeapFile::need_whole_index() {
     piece = end + 1;
   }
   unread_.clear();
-  if (!survey()) fail_as_damaged();
+  if (!survey() && !mend_interrupted_slide()) fail_as_damaged();
 }
 
 bool HeapFile::in_data_area(const hf_entry& block) const {

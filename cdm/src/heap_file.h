@@ -119,6 +119,7 @@ class HeapFile {
   hf_entry& entry(u32 bn);
   bool in_data_area(const hf_entry& block) const;
   bool survey();
+  bool mend_interrupted_slide();
   [[noreturn]] void fail_as_damaged() const;
   const hf_entry& touched(u16 bn) const;
   void note_vacancies(u16 bn);

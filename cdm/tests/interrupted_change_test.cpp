@@ -55,6 +55,8 @@ const struct Case {
   bool grows;
   std::vector<std::string> may_go;  // keys that the change may take away
   std::vector<Record> made;
+  bool mended = false;  // the next change that needs the whole index takes what the kill left
+  std::vector<Record> shortened;  // given half the length before the change, leaving slack
 } kCases[] = {
     {"compaction of every other key",
      records_of(30, {"s"}),
@@ -64,7 +66,20 @@ const struct Case {
      compact,
      {"k0002", ""},
      false,
-     {}},
+     {},
+     {},
+     true},
+    {"compaction of blocks that move through the end",
+     records_of(10, {"s"}),
+     300,
+     {},
+     compact,
+     {"k0002", ""},
+     false,
+     {},
+     {},
+     true,
+     {{"k0001", "s"}}},
     {"deletion that compacts the tail",
      records_of(20, {"s"}),
      2000,
@@ -127,8 +142,10 @@ class InterruptedChange : public testing::TestWithParam<u64>, public User {
  protected:
   InterruptedChange() { use("STANDARD"); }
 
-  // A record that cannot be read must be one that may go, or must answer damage.
-  void expect_own_value(const std::vector<std::string>& may_go, const Record& record) const {
+  // A record that cannot be read must be one that may go, or must answer damage unless the file
+  // has been mended.
+  void expect_own_value(const std::vector<std::string>& may_go, const Record& record,
+                        bool mended = false) const {
     const char* const key = record.key.c_str();
     const CDM_RC rc = probe(CDM_DATA, key, record.subkey.c_str());
     if (rc == CDM_OK) {
@@ -136,7 +153,7 @@ class InterruptedChange : public testing::TestWithParam<u64>, public User {
       EXPECT_TRUE(value == value_of(record.key, record.subkey, value.size()))
           << record.key << '/' << record.subkey << " answers " << value.substr(0, 20);
     } else if (std::ranges::count(may_go, record.key) == 0) {
-      EXPECT_EQ(rc, CDM_BAD_FILE) << record.key << '/' << record.subkey;
+      EXPECT_EQ(rc, mended ? CDM_OK : CDM_BAD_FILE) << record.key << '/' << record.subkey;
     }
   }
 
@@ -157,6 +174,7 @@ TEST_P(InterruptedChange, LeavesNoRecordWithAnotherRecordsValue) {
   const Case& test = kCases[GetParam()];
   for (const Record& record : test.records) write_named(record, test.length);
   for (const std::string& key : test.deleted_before) remove(key);
+  for (const Record& record : test.shortened) write_named(record, test.length / 2);
   std::vector<Record> records;
   std::ranges::copy_if(test.records, std::back_inserter(records), [&](const Record& record) {
     return std::ranges::count(test.deleted_before, record.key) == 0;
@@ -181,11 +199,15 @@ TEST_P(InterruptedChange, LeavesNoRecordWithAnotherRecordsValue) {
     std::vector<std::string> may_go = test.may_go;  // and what is deleted or could not be written
     may_go.push_back(victim.key);
     for (const Record& record : later) {
-      if (write_named(record, 100) != CDM_OK) may_go.push_back(record.key);
+      const CDM_RC written = write_named(record, 100);
+      if (written != CDM_OK) may_go.push_back(record.key);
+      if (test.mended) {
+        EXPECT_EQ(written, CDM_OK) << record.key;
+      }
     }
     write_named(records[0], 300);
     for (const auto* list : {&std::as_const(records), &test.made, &later}) {
-      for (const Record& record : *list) expect_own_value(may_go, record);
+      for (const Record& record : *list) expect_own_value(may_go, record, test.mended);
     }
     if (twin) {
       EXPECT_EQ(grew, CDM_OK);

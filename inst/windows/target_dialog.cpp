@@ -1,5 +1,9 @@
 #include "windows/target_dialog.h"
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include "base/text.h"
 #include "characters.h"
 #include "config/databases.h"
@@ -26,15 +30,36 @@ bool starts_at_root(const std::string& typed) {
   return third == 0 || third >> 8 == '\\' || third >> 8 == '/';
 }
 
-// The directory itself or a level above it is a file, in whose place no directory can be made.
-bool lies_on_a_file(std::string directory) {
-  for (; directory.size() > kDriveLength;
-       directory = without_final_backslash(directory_of(directory))) {
+// The directory above, found at either slash.
+std::string parent_of(const std::string& directory) {
+  std::size_t walked = 0;
+  std::size_t length = 0;
+  for (const std::string& character : characters_of(directory)) {
+    walked += character.size();
+    if (character == "\\" || character == "/") length = walked - 1;
+  }
+  return directory.substr(0, length);
+}
+
+// The system makes no file or directory whose name holds one of these.
+constexpr std::string_view kReservedCharacters = "*?:";
+
+bool has_reserved_character(const std::string& directory) {
+  const std::vector<std::string> characters = characters_of(directory.substr(kDriveLength));
+  return std::ranges::any_of(characters, [](const std::string& character) {
+    return character.size() == 1 && kReservedCharacters.find(character[0]) != std::string::npos;
+  });
+}
+
+// The directory itself or a level above it is a file, in whose place no directory can be made, or
+// has a name that the system gives no directory. Above a directory that exists, all do.
+bool cannot_be_made(std::string directory) {
+  if (has_reserved_character(directory)) return true;
+  for (; directory.size() > kDriveLength; directory = parent_of(directory)) {
     FILESTATUS3 status{};
-    if (DosQueryPathInfo(directory.c_str(), &status) == NO_ERROR &&
-        (status.attrFile & FILE_DIRECTORY) == 0) {
-      return true;
-    }
+    const APIRET rc = DosQueryPathInfo(directory.c_str(), &status);
+    if (rc == ERROR_INVALID_NAME) return true;
+    if (rc == NO_ERROR) return (status.attrFile & FILE_DIRECTORY) == 0;
   }
   return false;
 }
@@ -84,7 +109,7 @@ bool TGT::name_is_usable() {
   }
   glb_target_dir = without_final_backslash(typed.substr(0, kMaxPath));
   // No database has a longer name than this one.
-  if (kLocalDatabase.path().size() > kMaxPath || lies_on_a_file(glb_target_dir)) {
+  if (kLocalDatabase.path().size() > kMaxPath || cannot_be_made(glb_target_dir)) {
     refuse_name(MSG_TARGET_INVALID);
     return false;
   }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <list>
 #include <map>
 #include <numeric>
@@ -137,6 +138,32 @@ TEST(Trace, AndErrorLogAreNotNamedByTheRootOfAnotherUser) {
 
   EXPECT_NE(support::Process(attaches_and_logs).receive(), OSS_RC_OK);
   EXPECT_EQ(support::read_file(victim), precious);
+}
+
+// What another user puts in the trace file's place, which the user could not open, keeps the user
+// from tracing there, not from working.
+TEST(Trace, GoesOnWithoutTheFileWhereAnotherUserPutSomethingElse) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+  constexpr uid_t kOtherUser = 65534;
+  constexpr const char* kLog = "SHARED/KVXTRACE.LOG";
+  std::filesystem::create_directory("SHARED");
+  ASSERT_EQ(chmod("SHARED", 01777), 0);
+  set_log_name(HINI_USERPROFILE, "TRACE", R"(C:\SHARED\KVXTRACE.LOG)");
+  const std::pair<const char*, std::function<int()>> cases[] = {
+      {"folder", [&] { return mkdir(kLog, 0777); }},
+      {"link", [&] { return symlink("ELSEWHERE", kLog); }},
+      {"FIFO", [&] { return mkfifo(kLog, 0666); }},
+  };
+  for (const auto& [kind, make] : cases) {
+    SCOPED_TRACE(kind);
+    ASSERT_EQ(make(), 0);
+    ASSERT_EQ(lchown(kLog, kOtherUser, kOtherUser), 0);
+    EXPECT_OK(init_tracing("ALL"));
+    EXPECT_EQ(trace("cdm_write (k[Name] sk[Alice Victim])"), OSS_RC_WRITE_ERROR);
+    EXPECT_OK(oss_term());
+    EXPECT_FALSE(std::filesystem::exists("SHARED/ELSEWHERE"));
+    std::filesystem::remove(kLog);
+  }
 }
 
 TEST(Trace, AndErrorLogWriteNothingIntoAFileOfAnotherUser) {

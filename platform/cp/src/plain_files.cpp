@@ -36,12 +36,21 @@ bool is_full(std::string_view drive_path) {
          (drive_path[2] == '\\' || drive_path[2] == '/');
 }
 
-APIRET checked(Descriptor opened, int flags, Descriptor* file) {
-  if (!opened) return from_errno(errno);
+// What another user put in the file's place, which may be no file that the user could open,
+// answers as the file of another user does.
+APIRET refused(int folder, const char* name, int error) {
+  struct stat status {};
+  const bool theirs =
+      fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 && status.st_uid != geteuid();
+  return theirs ? ERROR_NOT_OWNER : from_errno(error);
+}
+
+APIRET checked(int folder, const char* name, Descriptor opened, int flags, Descriptor* file) {
+  if (!opened) return refused(folder, name, errno);
   struct stat status {};
   if (fstat(opened.get(), &status) != 0) return from_errno(errno);
-  if (!S_ISREG(status.st_mode)) return ERROR_ACCESS_DENIED;
   if (status.st_uid != geteuid()) return ERROR_NOT_OWNER;
+  if (!S_ISREG(status.st_mode)) return ERROR_ACCESS_DENIED;
   if ((flags & O_TRUNC) != 0 && status.st_size != 0 && ftruncate(opened.get(), 0) != 0) {
     return from_errno(errno);
   }
@@ -60,7 +69,7 @@ class HeldFolders {
       Descriptor opened(openat(held.folder.get(), held.name.c_str(),
                                (flags & ~(O_CREAT | O_TRUNC)) | kPlainFlags));
       if (!opened && errno == ENOENT) return ERROR_FILE_NOT_FOUND;
-      return checked(std::move(opened), flags, file);
+      return checked(held.folder.get(), held.name.c_str(), std::move(opened), flags, file);
     }
     return ERROR_FILE_NOT_FOUND;
   }
@@ -106,7 +115,8 @@ APIRET open_plain_file(const char* drive_path, int flags, Descriptor* file) {
   if (!folder) return from_errno(errno);
   std::string name = found.path.substr(separator + 1);
   // The file is emptied only once it is known to be the user's own.
-  const APIRET rc = checked(Descriptor(openat(folder.get(), name.c_str(),
+  const APIRET rc = checked(folder.get(), name.c_str(),
+                            Descriptor(openat(folder.get(), name.c_str(),
                                               (flags & ~O_TRUNC) | kPlainFlags, kPrivateMode)),
                             flags, file);
   if (full) held_folders().hold(drive_path, std::move(folder), std::move(name));

@@ -65,10 +65,10 @@ APIRET open_stream(const char* path, const char* mode, std::FILE** stream);
 
 // The same for a file in a folder that others may write to, such as a log: only a regular file of
 // that name that belongs to the user is opened, never one that a link in its place points at, and a
-// FIFO there does not block the caller. A file of another user gives ERROR_NOT_OWNER, anything else
-// ERROR_ACCESS_DENIED or another failure, and is left as it was. A new file is private to the user.
-// The file is not marked as in use. A full path's folder is held open after the first opening, so
-// that opening the file again costs no path lookup.
+// FIFO there does not block the caller. A file of another user, or anything else of theirs in its
+// place, gives ERROR_NOT_OWNER; anything else ERROR_ACCESS_DENIED or another failure, and is left
+// as it was. A new file is private to the user. The file is not marked as in use. A full path's
+// folder is held open after the first opening, so that opening the file again costs no path lookup.
 APIRET open_plain_stream(const char* path, const char* mode, std::FILE** stream);
 
 // Appends the bytes to a file, opened as open_plain_stream opens one, in one write: what several
