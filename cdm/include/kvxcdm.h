@@ -2,8 +2,10 @@
 //
 // A database has an id and a definition, which the user profile keeps. A key holds subkeys, and a
 // subkey holds a string of bytes. Any thread of any process may call; the calls run one at a time,
-// but for the profile write of a change of a definition: while another process keeps the profile
-// waiting, the calls on other databases go on, and those on the database being changed wait.
+// but for the profile write of a change of a definition. While another process keeps the profile
+// waiting, cdm_read, cdm_write and cdm_delete go on for other databases and wait for the change on
+// the database being changed; cdm_dbname reads the definitions as they were, and other changes of
+// a definition wait their turn.
 #pragma once
 
 #include "base/types.h"

@@ -35,6 +35,7 @@ constexpr const char* kSetUpMark = ".set-up";
 constexpr const char* kSetUpLock = ".set-up.lock";
 
 constexpr mode_t kPrivateFile = S_IRUSR | S_IWUSR;
+constexpr mode_t kPartFolder = S_IRWXU | S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH;
 
 fs::path from_environment(const char* name) {
   const char* value = std::getenv(name);
@@ -76,10 +77,11 @@ fs::path make_root() {
   if (chosen.empty()) return {};
   fs::path folder = trusted_folder(chosen);
   if (folder.empty()) return {};
-  std::error_code error;
-  for (const char* part : {"drives/c", "desktop", "startup", "spool"}) {
-    fs::create_directories(folder / part, error);
+  // The mask may let others write, who could then swap a drive or what starts with the desktop.
+  for (const char* part : {"drives", "drives/c", "desktop", "startup", "spool"}) {
+    mkdir((folder / part).c_str(), kPartFolder);
   }
+  std::error_code error;
   if (!fs::is_directory(folder / "drives", error)) return {};
   fs::create_directory_symlink("/", folder / "drives/z", error);
   set_up_boot_drive(folder);

@@ -31,17 +31,36 @@ APIRET real_path(const std::string& path, std::string* result) {
   return error ? from_errno(error.value()) : NO_ERROR;
 }
 
-bool only_owner_writes(const fs::path& path) {
-  struct stat status {};
-  return stat(path.c_str(), &status) == 0 && (status.st_mode & kOthersWrite) == 0;
+bool is_trusted_owner(const struct stat& status) {
+  return status.st_uid == geteuid() || status.st_uid == kSystemUser;
+}
+
+bool is_firm(const struct stat& status) {
+  return is_trusted_owner(status) && (status.st_mode & kOthersWrite) == 0;
+}
+
+// Every folder from / down to this one belongs to the user or to root, and nobody else may write
+// it, so that no other user can put, rename or replace what it holds. A sticky folder, such as
+// /tmp, may lie on the way above it: nobody else can move what the user or root keeps in it.
+bool nobody_else_changes(const fs::path& folder) {
+  std::error_code error;
+  const fs::path real = fs::canonical(folder, error);
+  if (error) return false;
+  fs::path at;
+  for (const fs::path& name : real) {
+    at /= name;
+    struct stat status {};
+    if (stat(at.c_str(), &status) != 0) return false;
+    const bool sticky_above = (status.st_mode & S_ISVTX) != 0 && at != real;
+    if (!is_firm(status) && !(sticky_above && is_trusted_owner(status))) return false;
+  }
+  return true;
 }
 
 // Both the folder that holds the name and the one that holds the file it leads to.
 bool is_safe(const HostFile& file, const std::string& real) {
-  const bool own = file.status.st_uid == geteuid() || file.status.st_uid == kSystemUser;
-  return own && (file.status.st_mode & kOthersWrite) == 0 &&
-         only_owner_writes(fs::path(file.path).parent_path()) &&
-         only_owner_writes(fs::path(real).parent_path());
+  return is_firm(file.status) && nobody_else_changes(fs::path(file.path).parent_path()) &&
+         nobody_else_changes(fs::path(real).parent_path());
 }
 
 APIRET on_drives(const std::string& name, bool safe_only, std::string* host_path) {

@@ -139,6 +139,19 @@ TEST(Root, ThatIsMadeIsPrivateButAFolderThatIsThereKeepsItsMode) {
   }
 }
 
+// Another user who could write a folder that the root holds could swap a drive in it.
+TEST(Root, PartsThatAreMadeCanBeWrittenByNobodyElseWhateverTheMask) {
+  const fs::path root = support::root() / "users/open";
+  fs::create_directories(root);
+  fs::permissions(root, fs::perms(0755));
+  const mode_t mask = umask(0);
+  EXPECT_TRUE(root_found_by({"KVX_ROOT", root, root}));
+  umask(mask);
+  for (const char* part : {"drives", "drives/c", "desktop", "startup", "spool"}) {
+    EXPECT_EQ(mode_of(root / part), 0755) << part;
+  }
+}
+
 // Whether a child takes `value` for its root, and what it says on standard error.
 std::pair<bool, std::string> root_named(const fs::path& value, const fs::path& said) {
   setenv("KVX_ROOT", value.c_str(), 1);

@@ -169,12 +169,14 @@ TEST(Modules, ByBareNameAreNeverThoseThatAnotherUserCouldHavePut) {
     mode_t file_mode;
     uid_t file_owner;
     APIRET expected;
+    uid_t folder_owner = geteuid();  // who may replace or rename the file there
   };
   const Folder folders[] = {{"MINE", 0755, 0755, geteuid(), NO_ERROR},
                             {"SHARED", 01777, 0755, kOtherUser, ERROR_FILE_NOT_FOUND},
                             {"OPEN", 0777, 0755, geteuid(), ERROR_FILE_NOT_FOUND},
                             {"ANY", 0755, 0777, geteuid(), ERROR_FILE_NOT_FOUND},
-                            {"THEIRS", 0755, 0755, kOtherUser, ERROR_FILE_NOT_FOUND}};
+                            {"THEIRS", 0755, 0755, kOtherUser, ERROR_FILE_NOT_FOUND},
+                            {"LENT", 0755, 0755, geteuid(), ERROR_FILE_NOT_FOUND, kOtherUser}};
   for (const Folder& folder : folders) {
     fs::create_directory(folder.name);
     for (const char* name : {"KVXLSM1.DLL", "platcp.dll"}) {
@@ -184,6 +186,7 @@ TEST(Modules, ByBareNameAreNeverThoseThatAnotherUserCouldHavePut) {
       chmod(file.c_str(), folder.file_mode);
     }
     chmod(folder.name, folder.folder_mode);
+    ASSERT_EQ(chown(folder.name, folder.folder_owner, folder.folder_owner), 0);
     ASSERT_EQ(DosSetCurrentDir(folder.name), NO_ERROR);
 
     HMODULE module = 0;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/scope_exit.h"
@@ -35,6 +36,24 @@ bool apply_settings(sqlite3* database) {
   return result == SQLITE_OK;
 }
 
+// SQLite makes the files that it keeps beside the profile with the profile's mode, but takes those
+// that a killed process left as they are: a version that made the profile readable to others made
+// them so too.
+void keep_side_files_private(const std::filesystem::path& profile) {
+  constexpr mode_t kPrivateFile = S_IRUSR | S_IWUSR;
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    const int file =
+        open((profile.native() + suffix).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) continue;
+    struct stat status {};
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+        (status.st_mode & ~S_IFMT) != kPrivateFile) {
+      fchmod(file, kPrivateFile);
+    }
+    close(file);
+  }
+}
+
 bool has_schema(sqlite3* database) {
   return execute(database, "SELECT 1 FROM entries LIMIT 0") == SQLITE_OK;
 }
@@ -60,6 +79,7 @@ bool Store::open() {
   const int file = host::open_private(path, O_RDWR);
   if (file < 0) return false;
   close(file);
+  keep_side_files_private(path);
   sqlite3* database = nullptr;
   const int opened =
       sqlite3_open_v2(path.c_str(), &database,

@@ -157,4 +157,29 @@ TEST(Profile, AndTheOtherFilesOfTheRootAreTheUsersAloneAndNeverLinks) {
   EXPECT_TRUE(fs::exists(support::root() / "user.ini"));
 }
 
+PIECE(writes_and_waits) {
+  ASSERT_TRUE(write("APP", "key", "first"));
+  parent.send();
+  parent.receive();
+}
+
+// A process killed while it had the profile open leaves them, and a version that made the profile
+// readable to others made them so too.
+TEST(Profile, TakesOverSideFilesThatOthersCouldReadAsPrivate) {
+  support::Process writer(writes_and_waits);
+  writer.receive();
+  writer.kill();
+  const fs::path side_files[] = {support::root() / "user.ini-wal",
+                                 support::root() / "user.ini-shm"};
+  for (const fs::path& file : side_files) {
+    ASSERT_TRUE(fs::exists(file)) << file;
+    fs::permissions(file, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+  }
+  EXPECT_TRUE(write("APP", "key", "value"));
+  for (const fs::path& file : side_files) {
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+        << file;
+  }
+}
+
 }  // namespace

@@ -2,8 +2,9 @@
 //
 // A program starts from an argument vector, never through a shell, in its parent's root and current
 // directories; a detached one starts in the root of the boot drive. A bare program name is looked
-// for beside this layer's libraries and then in the current directory, a bare library name the
-// other way round. A name without an extension gets .EXE or .DLL. A file that runs or is loaded is
+// for beside this layer's libraries and then in the current directory, and so is a bare library
+// name, though only where no other user could have put the file or could change the way to it. A
+// name without an extension gets .EXE or .DLL. A file that runs or is loaded is
 // in use to DosCopy.
 #pragma once
 
