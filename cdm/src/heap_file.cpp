@@ -102,7 +102,7 @@ bool HeapFile::survey() {
   const u32 count = header_.index_count;
   const hf_entry* const entries = index_;
   u32 first_free = count;
-  std::set<u16> with_slack;
+  std::vector<u32> run_slack((count + kSlackRun - 1) / kSlackRun, 0);
   u64 used = 0;
   u64 slack = 0;
   bool sound = true;
@@ -121,10 +121,11 @@ bool HeapFile::survey() {
       const u32 alloc = rest >> 16 & HF_NO_OFFSET;
       sound &= alloc > content;
       slack += alloc - content;
-      with_slack.insert(with_slack.end(), bn);
+      u32& largest = run_slack[bn / kSlackRun];
+      largest = std::max(largest, alloc - content);
     }
   }
-  vacancies_ = Vacancies{first_free, std::move(with_slack)};
+  vacancies_ = Vacancies{first_free, std::move(run_slack)};
   return sound && used + slack == header_.data_size && used == header_.data_used;
 }
 
@@ -137,11 +138,18 @@ void HeapFile::note_vacancies(u16 bn) {
   } else if (bn == first_free) {
     while (++first_free < header_.index_count && !index_[first_free].is_free()) continue;
   }
-  if (!block.is_free() && block.slack() != 0) {
-    vacancies_->with_slack.insert(bn);
-  } else {
-    vacancies_->with_slack.erase(bn);
+  u32& largest = vacancies_->run_slack[bn / kSlackRun];
+  const u32 slack = block.is_free() ? 0 : block.slack();
+  largest = slack >= largest ? slack : largest_slack_in_run(bn / kSlackRun);
+}
+
+u32 HeapFile::largest_slack_in_run(u32 run) const {
+  const u32 end = std::min<u32>((run + 1) * kSlackRun, header_.index_count);
+  u32 largest = 0;
+  for (u32 bn = run * kSlackRun; bn < end; ++bn) {
+    if (!index_[bn].is_free()) largest = std::max(largest, index_[bn].slack());
   }
+  return largest;
 }
 
 // The lowest-numbered block with so much slack. Any block has room for nothing.
@@ -150,8 +158,13 @@ std::optional<u16> HeapFile::first_with_slack(u32 len) const {
     const auto used = std::ranges::find_if_not(entries(), &hf_entry::is_free);
     if (used != entries().end()) return used - entries().begin();
   }
-  for (const u16 bn : vacancies_->with_slack) {
-    if (index_[bn].slack() >= len) return bn;
+  const std::vector<u32>& run_slack = vacancies_->run_slack;
+  for (u32 run = 0; run < run_slack.size(); ++run) {
+    if (run_slack[run] < len) continue;
+    const u32 end = std::min<u32>((run + 1) * kSlackRun, header_.index_count);
+    for (u32 bn = run * kSlackRun; bn < end; ++bn) {
+      if (!index_[bn].is_free() && index_[bn].slack() >= len) return bn;
+    }
   }
   return std::nullopt;
 }
@@ -229,7 +242,7 @@ void HeapFile::make_room_for_index(u32 size) {
 u16 HeapFile::alloc(u32 len, const void* content) {
   const u16 bn = free_entry();
   const std::optional<u16> found = first_with_slack(len);
-  if (found) touched(*found);
+  if (found) written_into(*found);
   hf_entry* const host = found ? &index_[*found] : nullptr;
   const bool in_slack = host != nullptr;
   const u32 offset = in_slack ? host->content_end() : header_.data_end();
@@ -262,7 +275,10 @@ void HeapFile::free(u16 bn) {
   const Neighbours around = neighbours(bn);
   if (!around.after && freed.end() != header_.data_end()) fail_as_damaged();
   const std::optional<u16> heir = around.before ? around.before : around.after;
-  if (heir) touched(*heir);
+  if (heir) {
+    touched(*heir);
+    checked_.push_back(*heir);  // neighbours() found it apart
+  }
   if (!around.before && heir) {
     file_.move(index_[*heir].offset, freed.offset, index_[*heir].used);
     index_[*heir].offset = freed.offset;
@@ -293,6 +309,7 @@ u16 HeapFile::realloc(u16 bn, u32 len, const void* content,
     return larger;
   }
 
+  written_into(bn);
   index_[bn].used = len;
   header_.data_used += len - old.used;
   cut_slack_if_last(bn);
@@ -319,25 +336,84 @@ u64 HeapFile::rank(u32 bn) const {
   return u64{index_[bn].offset} << 40 | u64{index_[bn].alloc} << 16 | bn;
 }
 
-// Those whose ends meet the block's, in one pass.
+// Those whose ends meet the block's, in one pass. The same pass finds any block that overlaps it
+// or them: a block that ends where it begins must begin behind every other block that ends before
+// it, and likewise behind it.
 HeapFile::Neighbours HeapFile::neighbours(u16 bn) const {
-  const u32 start = index_[bn].offset;
-  const u32 end = index_[bn].end();
-  const u64 own = rank(bn);
+  const Fields own = fields_of(index_[bn]);
+  const u32 start = own.offset;
+  const u32 end = own.offset + own.alloc;
+  const u64 own_rank = rank(bn);
   Neighbours found;
+  bool overlap = false;
+  u32 ending_at_start = 0;               // blocks with content that end where it begins
+  u32 starting_at_end = 0;               // and that begin where it ends
+  u32 last_end_before = 0;               // the largest end of the blocks that end before it begins
+  u32 first_start_after = HF_NO_OFFSET;  // the smallest start of those that begin behind its end
   for (u32 other = 0; other < header_.index_count; ++other) {
     const Fields block = fields_of(index_[other]);
-    if (block.offset == HF_NO_OFFSET) continue;
-    if (block.offset + block.alloc == start && rank(other) < own &&
-        (!found.before || rank(other) > rank(*found.before))) {
-      found.before = other;
+    if (block.offset == HF_NO_OFFSET || other == bn) continue;
+    const u32 block_end = block.offset + block.alloc;
+    overlap |= block.offset < end && start < block_end;
+    last_end_before = std::max(last_end_before, block_end < start ? block_end : 0);
+    first_start_after =
+        std::min(first_start_after, block.offset > end ? block.offset : HF_NO_OFFSET);
+    if (block_end == start) [[unlikely]] {
+      ending_at_start += block.alloc != 0;
+      if (rank(other) < own_rank && (!found.before || rank(other) > rank(*found.before))) {
+        found.before = other;
+      }
     }
-    if (block.offset == end && rank(other) > own &&
-        (!found.after || rank(other) < rank(*found.after))) {
-      found.after = other;
+    if (block.offset == end) [[unlikely]] {
+      starting_at_end += block.alloc != 0;
+      if (rank(other) > own_rank && (!found.after || rank(other) < rank(*found.after))) {
+        found.after = other;
+      }
     }
   }
+  // A neighbour with content must be the only block with content at its end, and clear of all
+  // the others.
+  const auto crowded = [&](const std::optional<u16>& next, u32 sharing, auto clear) {
+    return next && index_[*next].alloc != 0 && (sharing > 1 || !clear(index_[*next]));
+  };
+  if (overlap ||
+      crowded(found.before, ending_at_start,
+              [&](const hf_entry& block) { return last_end_before <= block.offset; }) ||
+      crowded(found.after, starting_at_end,
+              [&](const hf_entry& block) { return first_start_after >= block.end(); })) {
+    fail_as_damaged();
+  }
   return found;
+}
+
+hf_entry HeapFile::locate_to_write(u16 bn) {
+  const hf_entry block = locate(bn);
+  written_into(bn);
+  return block;
+}
+
+// With the whole index, each block is checked once in a change: what the change does keeps it
+// apart.
+const hf_entry& HeapFile::written_into(u16 bn) {
+  const hf_entry& block = touched(bn);
+  if (vacancies_ && std::ranges::find(checked_, bn) == checked_.end()) {
+    check_alone(bn);
+    checked_.push_back(bn);
+  }
+  return block;
+}
+
+// A block that a change writes into, when it holds the whole index.
+void HeapFile::check_alone(u16 bn) const {
+  const u32 start = index_[bn].offset;
+  const u32 end = index_[bn].end();
+  bool overlap = false;
+  for (u32 other = 0; other < header_.index_count; ++other) {
+    const Fields block = fields_of(index_[other]);
+    overlap |= block.offset != HF_NO_OFFSET && other != bn && block.offset < end &&
+               start < block.offset + block.alloc;
+  }
+  if (overlap) fail_as_damaged();
 }
 
 // The copy is in step with the file, so the header's old bytes need not be read.

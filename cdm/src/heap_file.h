@@ -2,7 +2,7 @@
 #pragma once
 
 #include <functional>
-#include <set>
+#include <vector>
 
 #include "file.h"
 #include "kvxhf.h"
@@ -57,8 +57,9 @@ hf_header read_heap_header(File& file);
 //
 // A copy may also be filled as it is used: then its entries are read from the file when a change
 // first needs them, and the whole of it only for a change that allocates, frees or moves blocks.
-// Such a change first checks that the whole index adds up, and each block that it writes into or
-// next to; one that stays inside a block checks that block.
+// Such a change first checks that the whole index adds up, and that each block that it writes
+// into, frees or gives space to lies in the data area and overlaps no other; one that stays inside
+// a block, with a copy not yet whole, checks only where that block lies.
 class HeapFile {
  public:
   enum class Copy { kWhole, kFilledAsUsed };
@@ -70,6 +71,9 @@ class HeapFile {
   void check_length();
   // Fails unless the number is that of a block inside the data area.
   hf_entry locate(u32 bn);
+  // The same for a block that the caller is about to write into; with the whole index, it also
+  // fails unless the block overlaps no other.
+  hf_entry locate_to_write(u16 bn);
   u16 root() const { return header_.bn_root; }
 
   template <typename Change>
@@ -108,11 +112,13 @@ class HeapFile {
     std::span<u16> blocks;
   };
 
-  // The lowest free entry, and the blocks with slack by number: what allocations look for. Kept
-  // in step with the copy by write_entry() and write_index().
+  // The lowest free entry, and the largest slack in each run of kSlackRun entries: what
+  // allocations look for, found without a walk over every block. Kept in step with the copy by
+  // write_entry() and write_index().
+  static constexpr u32 kSlackRun = 64;
   struct Vacancies {
     u32 first_free;
-    std::set<u16> with_slack;
+    std::vector<u32> run_slack;
   };
 
   std::span<hf_entry> entries() const { return {index_, header_.index_count}; }
@@ -121,7 +127,9 @@ class HeapFile {
   bool survey();
   [[noreturn]] void fail_as_damaged() const;
   const hf_entry& touched(u16 bn) const;
+  const hf_entry& written_into(u16 bn);
   void note_vacancies(u16 bn);
+  u32 largest_slack_in_run(u32 run) const;
   std::optional<u16> first_with_slack(u32 len) const;
   bool no_used_block();
 
@@ -131,7 +139,11 @@ class HeapFile {
   };
 
   u64 rank(u32 bn) const;
+  // With the whole index only. Each also fails unless the block overlaps no other, and the
+  // neighbours of a block freed overlap no other either.
   Neighbours neighbours(u16 bn) const;
+  Neighbours neighbours_of_freed(u16 bn) const;
+  void check_alone(u16 bn) const;
   std::optional<BlockList> list_blocks();
 
   void grow_index();
@@ -149,6 +161,7 @@ class HeapFile {
   hf_entry*& index_;
   std::vector<bool> unread_;  // by pieces of kIndexPiece entries; empty once all are read
   std::optional<Vacancies> vacancies_;
+  std::vector<u16> checked_;  // blocks found to overlap no other in this change
 };
 
 // hf_prepare, which reads the whole index, or a preparation for a copy that is filled as it is

@@ -248,7 +248,7 @@ void StandardDatabase::delete_subkey(const char* key, const char* subkey) {
 
   shift_entries(subkeys, place.index + 1, place.index);
   const Le16 count = subkeys.count - 1;
-  file_.write(heap_.locate(subkeys.block).offset, bytes_of(count));
+  file_.write(heap_.locate_to_write(subkeys.block).offset, bytes_of(count));
   realloc(subkeys.block, subkeys.size_with(count), nullptr,
           [&](u16 bn) { repoint(root, owner, bn); });
   free(place.entry.block);
@@ -279,7 +279,7 @@ void StandardDatabase::resize_root(Table& root, u32 capacity) {
 }
 
 u32 StandardDatabase::position(const Table& table, u32 index) {
-  return heap_.locate(table.block).offset + table.size_with(index);
+  return heap_.locate_to_write(table.block).offset + table.size_with(index);
 }
 
 // Moves the entries from one index to the table's end.
@@ -295,7 +295,8 @@ void StandardDatabase::repoint(const Table& table, Place place, u16 bn) {
 }
 
 void StandardDatabase::write_root_head(const Table& root) {
-  file_.write(heap_.locate(root.block).offset, bytes_of(RootHead{root.count, root.capacity}));
+  file_.write(heap_.locate_to_write(root.block).offset,
+              bytes_of(RootHead{root.count, root.capacity}));
 }
 
 // ---- Steps in the heap file, traced under the names of their hf_ functions.
