@@ -103,6 +103,9 @@ bool HeapFile::survey() {
   const hf_entry* const entries = index_;
   u32 first_free = count;
   std::vector<u32> run_slack((count + kSlackRun - 1) / kSlackRun, 0);
+  const u32 lanes = (count + kLanes - 1) / kLanes * kLanes;
+  std::vector<u32> starts(lanes, kNowhere);
+  std::vector<u32> ends(lanes, 0);
   u64 used = 0;
   u64 slack = 0;
   bool sound = true;
@@ -117,6 +120,8 @@ bool HeapFile::survey() {
     }
     const u32 content = rest >> 40;
     used += content;
+    starts[bn] = bytes[0] | static_cast<u32>(rest & 0xFFFF) << 8;
+    ends[bn] = starts[bn] + static_cast<u32>(rest >> 16 & HF_NO_OFFSET);
     if (((rest >> 16 ^ rest >> 40) & HF_NO_OFFSET) != 0) [[unlikely]] {
       const u32 alloc = rest >> 16 & HF_NO_OFFSET;
       sound &= alloc > content;
@@ -125,7 +130,7 @@ bool HeapFile::survey() {
       largest = std::max(largest, alloc - content);
     }
   }
-  vacancies_ = Vacancies{first_free, std::move(run_slack)};
+  vacancies_ = Vacancies{first_free, std::move(run_slack), std::move(starts), std::move(ends)};
   return sound && used + slack == header_.data_size && used == header_.data_used;
 }
 
@@ -141,6 +146,13 @@ void HeapFile::note_vacancies(u16 bn) {
   u32& largest = vacancies_->run_slack[bn / kSlackRun];
   const u32 slack = block.is_free() ? 0 : block.slack();
   largest = slack >= largest ? slack : largest_slack_in_run(bn / kSlackRun);
+  note_place(bn);
+}
+
+void HeapFile::note_place(u16 bn) {
+  const hf_entry& block = index_[bn];
+  vacancies_->starts[bn] = block.is_free() ? kNowhere : u32{block.offset};
+  vacancies_->ends[bn] = block.is_free() ? 0 : block.end();
 }
 
 u32 HeapFile::largest_slack_in_run(u32 run) const {
@@ -275,10 +287,7 @@ void HeapFile::free(u16 bn) {
   const Neighbours around = neighbours(bn);
   if (!around.after && freed.end() != header_.data_end()) fail_as_damaged();
   const std::optional<u16> heir = around.before ? around.before : around.after;
-  if (heir) {
-    touched(*heir);
-    checked_.push_back(*heir);  // neighbours() found it apart
-  }
+  if (heir) written_into(*heir);
   if (!around.before && heir) {
     file_.move(index_[*heir].offset, freed.offset, index_[*heir].used);
     index_[*heir].offset = freed.offset;
@@ -326,7 +335,8 @@ void HeapFile::cut_slack_if_last(u16 bn) {
   hf_entry& block = index_[bn];
   if (block.end() != header_.data_end()) return;
   need_whole_index();
-  if (neighbours(bn).after) return;
+  // The places noted may be behind the copy here, in the midst of a change.
+  if (neighbours_by_rank(bn).after) return;
   header_.data_size -= block.slack();
   block.alloc = block.used;
 }
@@ -336,52 +346,55 @@ u64 HeapFile::rank(u32 bn) const {
   return u64{index_[bn].offset} << 40 | u64{index_[bn].alloc} << 16 | bn;
 }
 
-// Those whose ends meet the block's, in one pass. The same pass finds any block that overlaps it
-// or them: a block that ends where it begins must begin behind every other block that ends before
-// it, and likewise behind it.
+// Those whose ends meet the block's, in one pass that also finds any block that overlaps it.
+// Between blocks with content there is only one of each, unless empty blocks lie there too.
 HeapFile::Neighbours HeapFile::neighbours(u16 bn) const {
-  const Fields own = fields_of(index_[bn]);
-  const u32 start = own.offset;
-  const u32 end = own.offset + own.alloc;
-  const u64 own_rank = rank(bn);
-  Neighbours found;
-  bool overlap = false;
-  u32 ending_at_start = 0;               // blocks with content that end where it begins
-  u32 starting_at_end = 0;               // and that begin where it ends
-  u32 last_end_before = 0;               // the largest end of the blocks that end before it begins
-  u32 first_start_after = HF_NO_OFFSET;  // the smallest start of those that begin behind its end
-  for (u32 other = 0; other < header_.index_count; ++other) {
-    const Fields block = fields_of(index_[other]);
-    if (block.offset == HF_NO_OFFSET || other == bn) continue;
-    const u32 block_end = block.offset + block.alloc;
-    overlap |= block.offset < end && start < block_end;
-    last_end_before = std::max(last_end_before, block_end < start ? block_end : 0);
-    first_start_after =
-        std::min(first_start_after, block.offset > end ? block.offset : HF_NO_OFFSET);
-    if (block_end == start) [[unlikely]] {
-      ending_at_start += block.alloc != 0;
-      if (rank(other) < own_rank && (!found.before || rank(other) > rank(*found.before))) {
-        found.before = other;
-      }
-    }
-    if (block.offset == end) [[unlikely]] {
-      starting_at_end += block.alloc != 0;
-      if (rank(other) > own_rank && (!found.after || rank(other) < rank(*found.after))) {
-        found.after = other;
-      }
+  const u32 start = index_[bn].offset;
+  const u32 end = index_[bn].end();
+  const u32* const starts = vacancies_->starts.data();
+  const u32* const ends = vacancies_->ends.data();
+  u32 overlaps = 0;
+  u32 ending_at_start = 0;
+  u32 beginning_at_end = 0;
+  u32 before = 0;  // the sums of the numbers, plus one, of those
+  u32 after = 0;
+  for (u32 first = 0; first < vacancies_->starts.size(); first += kLanes) {
+    for (u32 lane = 0; lane < kLanes; ++lane) {  // a fixed count, so that it runs as one step
+      const u32 other = first + lane;
+      overlaps += (starts[other] < end) & (start < ends[other]);
+      const u32 ends_here = ends[other] == start;
+      const u32 begins_there = starts[other] == end;
+      ending_at_start += ends_here;
+      beginning_at_end += begins_there;
+      before += ends_here * (other + 1);
+      after += begins_there * (other + 1);
     }
   }
-  // A neighbour with content must be the only block with content at its end, and clear of all
-  // the others.
-  const auto crowded = [&](const std::optional<u16>& next, u32 sharing, auto clear) {
-    return next && index_[*next].alloc != 0 && (sharing > 1 || !clear(index_[*next]));
-  };
-  if (overlap ||
-      crowded(found.before, ending_at_start,
-              [&](const hf_entry& block) { return last_end_before <= block.offset; }) ||
-      crowded(found.after, starting_at_end,
-              [&](const hf_entry& block) { return first_start_after >= block.end(); })) {
-    fail_as_damaged();
+  if (overlaps > (start < end ? 1 : 0)) fail_as_damaged();  // a block with content meets itself
+  if (start == end || ending_at_start > 1 || beginning_at_end > 1) return neighbours_by_rank(bn);
+  Neighbours found;
+  if (ending_at_start != 0) found.before = before - 1;
+  if (beginning_at_end != 0) found.after = after - 1;
+  return found;
+}
+
+// Blocks that share an offset are ordered by their ranks.
+HeapFile::Neighbours HeapFile::neighbours_by_rank(u16 bn) const {
+  const u32 start = index_[bn].offset;
+  const u32 end = index_[bn].end();
+  const u64 own = rank(bn);
+  Neighbours found;
+  for (u32 other = 0; other < header_.index_count; ++other) {
+    const Fields block = fields_of(index_[other]);
+    if (block.offset == HF_NO_OFFSET) continue;
+    if (block.offset + block.alloc == start && rank(other) < own &&
+        (!found.before || rank(other) > rank(*found.before))) {
+      found.before = other;
+    }
+    if (block.offset == end && rank(other) > own &&
+        (!found.after || rank(other) < rank(*found.after))) {
+      found.after = other;
+    }
   }
   return found;
 }
@@ -407,13 +420,15 @@ const hf_entry& HeapFile::written_into(u16 bn) {
 void HeapFile::check_alone(u16 bn) const {
   const u32 start = index_[bn].offset;
   const u32 end = index_[bn].end();
-  bool overlap = false;
-  for (u32 other = 0; other < header_.index_count; ++other) {
-    const Fields block = fields_of(index_[other]);
-    overlap |= block.offset != HF_NO_OFFSET && other != bn && block.offset < end &&
-               start < block.offset + block.alloc;
+  const u32* const starts = vacancies_->starts.data();
+  const u32* const ends = vacancies_->ends.data();
+  u32 overlaps = 0;
+  for (u32 first = 0; first < vacancies_->starts.size(); first += kLanes) {
+    for (u32 lane = 0; lane < kLanes; ++lane) {
+      overlaps += (starts[first + lane] < end) & (start < ends[first + lane]);
+    }
   }
-  if (overlap) fail_as_damaged();
+  if (overlaps > (start < end ? 1 : 0)) fail_as_damaged();
 }
 
 // The copy is in step with the file, so the header's old bytes need not be read.

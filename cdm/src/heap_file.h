@@ -116,9 +116,16 @@ class HeapFile {
   // allocations look for, found without a walk over every block. Kept in step with the copy by
   // write_entry() and write_index().
   static constexpr u32 kSlackRun = 64;
+  // Also where each entry's block begins and ends, an array each, so that a search for the blocks
+  // around one takes several entries at a step. Free entries, and those that pad the arrays to a
+  // multiple of kLanes, begin at kNowhere and end at 0, so that no place lies inside them.
+  static constexpr u32 kLanes = 16;
+  static constexpr u32 kNowhere = 0xFFFFFFFF;
   struct Vacancies {
     u32 first_free;
     std::vector<u32> run_slack;
+    std::vector<u32> starts;
+    std::vector<u32> ends;
   };
 
   std::span<hf_entry> entries() const { return {index_, header_.index_count}; }
@@ -139,11 +146,11 @@ class HeapFile {
   };
 
   u64 rank(u32 bn) const;
-  // With the whole index only. Each also fails unless the block overlaps no other, and the
-  // neighbours of a block freed overlap no other either.
+  // With the whole index only; neighbours() also fails unless the block overlaps no other.
   Neighbours neighbours(u16 bn) const;
-  Neighbours neighbours_of_freed(u16 bn) const;
+  Neighbours neighbours_by_rank(u16 bn) const;
   void check_alone(u16 bn) const;
+  void note_place(u16 bn);
   std::optional<BlockList> list_blocks();
 
   void grow_index();
