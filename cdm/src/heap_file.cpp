@@ -30,6 +30,94 @@ Fields fields_of(const hf_entry& entry) {
           static_cast<u32>(head >> 48) | last << 16};
 }
 
+// The blocks with a byte inside [start, end), or around it when it is empty. The arrays' size is
+// a multiple of the lanes, so that each step takes so many entries at once.
+u32 count_overlaps(std::span<const u32> starts, std::span<const u32> ends, u32 start, u32 end) {
+  u32 overlaps = 0;
+  for (std::size_t first = 0; first < starts.size(); first += kLanes) {
+    const u32* const begin = &starts[first];
+    const u32* const finish = &ends[first];
+    for (u32 lane = 0; lane < kLanes; ++lane) {
+      overlaps += (begin[lane] < end) & (start < finish[lane]);
+    }
+  }
+  return overlaps;
+}
+
+// The blocks that overlap [start, end), and those that end at its start or begin at its end, with
+// the sums of their numbers plus one: with only one of each, the sum is its number.
+struct Around {
+  u32 overlaps = 0;
+  u32 ending_here = 0;
+  u32 beginning_there = 0;
+  u32 before = 0;
+  u32 after = 0;
+};
+
+Around look_around(std::span<const u32> starts, std::span<const u32> ends, u32 start, u32 end) {
+  Around found;
+  for (std::size_t first = 0; first < starts.size(); first += kLanes) {
+    const u32* const begin = &starts[first];
+    const u32* const finish = &ends[first];
+    for (u32 lane = 0; lane < kLanes; ++lane) {
+      const u32 number = static_cast<u32>(first) + lane + 1;
+      const u32 ends_here = finish[lane] == start;
+      const u32 begins_there = begin[lane] == end;
+      found.overlaps += (begin[lane] < end) & (start < finish[lane]);
+      found.ending_here += ends_here;
+      found.beginning_there += begins_there;
+      found.before += ends_here * number;
+      found.after += begins_there * number;
+    }
+  }
+  return found;
+}
+
+struct Tally {
+  u32 first_free = kNowhere;
+  u64 used = 0;
+  u64 slack = 0;
+  bool bad = false;  // some block has more content than room
+};
+
+// Adds up a run of entries whose fields lie in arrays, and gives its largest slack. Marks its free
+// entries as beginning nowhere and ending at 0.
+u32 tally_run(u32 first, u32* __restrict starts, u32* __restrict ends, const u32* __restrict used,
+              Tally& sums) {
+  u32 largest = 0;
+  u32 frees = 0;
+  u32 bad = 0;
+  u32 run_used = 0;  // 64 blocks hold less than 2^30 bytes
+  u32 run_slack = 0;
+  starts += first;
+  ends += first;
+  used += first;
+  for (u32 lane = 0; lane < kSlackRun; ++lane) {
+    const u32 in_use = starts[lane] == HF_NO_OFFSET ? 0 : ~0U;  // a mask
+    const u32 alloc = (ends[lane] - starts[lane]) & in_use;
+    const u32 content = used[lane] & in_use;
+    bad |= alloc < content ? 1 : 0;
+    run_used += content;
+    run_slack += alloc - content;
+    largest = std::max(largest, alloc - content);
+    frees += in_use == 0 ? 1 : 0;
+    starts[lane] |= ~in_use;  // kNowhere when free
+    ends[lane] &= in_use;
+  }
+  u32 first_free = kNowhere;
+  for (u32 lane = 0; frees != 0 && lane < kSlackRun; ++lane) {
+    if (starts[lane] == kNowhere) {
+      first_free = first + lane;
+      break;
+    }
+  }
+  sums.first_free = std::min(sums.first_free, first_free);
+  sums.used += run_used;
+  sums.slack += run_slack;
+  sums.bad |= bad != 0;
+  return largest;
+}
+
 }  // namespace
 
 hf_header read_heap_header(File& file) {
@@ -100,38 +188,25 @@ bool HeapFile::in_data_area(const hf_entry& block) const {
 // lies is checked when a change touches it.
 bool HeapFile::survey() {
   const u32 count = header_.index_count;
-  const hf_entry* const entries = index_;
-  u32 first_free = count;
-  std::vector<u32> run_slack((count + kSlackRun - 1) / kSlackRun, 0);
-  const u32 lanes = (count + kLanes - 1) / kLanes * kLanes;
-  std::vector<u32> starts(lanes, kNowhere);
-  std::vector<u32> ends(lanes, 0);
-  u64 used = 0;
-  u64 slack = 0;
-  bool sound = true;
+  const u32 runs = (count + kSlackRun - 1) / kSlackRun;
+  // First the fields, each into an array of its own; then the sums over those, several at a step.
+  std::vector<u32> starts(runs * kSlackRun, HF_NO_OFFSET);
+  std::vector<u32> ends(starts.size(), 0);
+  std::vector<u32> used(starts.size(), 0);
   for (u32 bn = 0; bn < count; ++bn) {
-    // All but the offset's first byte: the rest of it, alloc and used.
-    const u8* const bytes = reinterpret_cast<const u8*>(&entries[bn]);
-    u64 rest = 0;
-    std::memcpy(&rest, bytes + 1, sizeof rest);
-    if ((rest & 0xFFFF) == 0xFFFF && bytes[0] == 0xFF) {
-      first_free = std::min(first_free, bn);
-      continue;
-    }
-    const u32 content = rest >> 40;
-    used += content;
-    starts[bn] = bytes[0] | static_cast<u32>(rest & 0xFFFF) << 8;
-    ends[bn] = starts[bn] + static_cast<u32>(rest >> 16 & HF_NO_OFFSET);
-    if (((rest >> 16 ^ rest >> 40) & HF_NO_OFFSET) != 0) [[unlikely]] {
-      const u32 alloc = rest >> 16 & HF_NO_OFFSET;
-      sound &= alloc > content;
-      slack += alloc - content;
-      u32& largest = run_slack[bn / kSlackRun];
-      largest = std::max(largest, alloc - content);
-    }
+    const Fields block = fields_of(index_[bn]);
+    starts[bn] = block.offset;
+    ends[bn] = block.offset + block.alloc;
+    used[bn] = block.used;
   }
-  vacancies_ = Vacancies{first_free, std::move(run_slack), std::move(starts), std::move(ends)};
-  return sound && used + slack == header_.data_size && used == header_.data_used;
+  std::vector<u32> run_slack(runs);
+  Tally sums;
+  for (u32 run = 0; run < runs; ++run) {
+    run_slack[run] = tally_run(run * kSlackRun, starts.data(), ends.data(), used.data(), sums);
+  }
+  vacancies_ = Vacancies{std::min(sums.first_free, count), std::move(run_slack), std::move(starts),
+                         std::move(ends)};
+  return !sums.bad && sums.used + sums.slack == header_.data_size && sums.used == header_.data_used;
 }
 
 // Called for each entry that changes.
@@ -351,30 +426,14 @@ u64 HeapFile::rank(u32 bn) const {
 HeapFile::Neighbours HeapFile::neighbours(u16 bn) const {
   const u32 start = index_[bn].offset;
   const u32 end = index_[bn].end();
-  const u32* const starts = vacancies_->starts.data();
-  const u32* const ends = vacancies_->ends.data();
-  u32 overlaps = 0;
-  u32 ending_at_start = 0;
-  u32 beginning_at_end = 0;
-  u32 before = 0;  // the sums of the numbers, plus one, of those
-  u32 after = 0;
-  for (u32 first = 0; first < vacancies_->starts.size(); first += kLanes) {
-    for (u32 lane = 0; lane < kLanes; ++lane) {  // a fixed count, so that it runs as one step
-      const u32 other = first + lane;
-      overlaps += (starts[other] < end) & (start < ends[other]);
-      const u32 ends_here = ends[other] == start;
-      const u32 begins_there = starts[other] == end;
-      ending_at_start += ends_here;
-      beginning_at_end += begins_there;
-      before += ends_here * (other + 1);
-      after += begins_there * (other + 1);
-    }
+  const Around around = look_around(vacancies_->starts, vacancies_->ends, start, end);
+  if (around.overlaps > (start < end ? 1 : 0)) fail_as_damaged();  // one with content meets itself
+  if (start == end || around.ending_here > 1 || around.beginning_there > 1) {
+    return neighbours_by_rank(bn);
   }
-  if (overlaps > (start < end ? 1 : 0)) fail_as_damaged();  // a block with content meets itself
-  if (start == end || ending_at_start > 1 || beginning_at_end > 1) return neighbours_by_rank(bn);
   Neighbours found;
-  if (ending_at_start != 0) found.before = before - 1;
-  if (beginning_at_end != 0) found.after = after - 1;
+  if (around.ending_here != 0) found.before = around.before - 1;
+  if (around.beginning_there != 0) found.after = around.after - 1;
   return found;
 }
 
@@ -420,15 +479,8 @@ const hf_entry& HeapFile::written_into(u16 bn) {
 void HeapFile::check_alone(u16 bn) const {
   const u32 start = index_[bn].offset;
   const u32 end = index_[bn].end();
-  const u32* const starts = vacancies_->starts.data();
-  const u32* const ends = vacancies_->ends.data();
-  u32 overlaps = 0;
-  for (u32 first = 0; first < vacancies_->starts.size(); first += kLanes) {
-    for (u32 lane = 0; lane < kLanes; ++lane) {
-      overlaps += (starts[first + lane] < end) & (start < ends[first + lane]);
-    }
-  }
-  if (overlaps > (start < end ? 1 : 0)) fail_as_damaged();
+  const u32 overlaps = count_overlaps(vacancies_->starts, vacancies_->ends, start, end);
+  if (overlaps > (start < end ? 1 : 0)) fail_as_damaged();  // a block with content meets itself
 }
 
 // The copy is in step with the file, so the header's old bytes need not be read.

@@ -45,6 +45,12 @@ constexpr u32 kIndexPiece = 256;
 
 constexpr hf_entry kFreeEntry{HF_NO_OFFSET, 0, 0};
 
+// Searches of where blocks lie take so many entries at a step.
+constexpr u32 kLanes = 16;
+// Allocations look for slack in runs of so many entries, a multiple of kLanes.
+constexpr u32 kSlackRun = 64;
+constexpr u32 kNowhere = 0xFFFFFFFF;
+
 constexpr u32 entry_position(u32 bn) { return sizeof(hf_header) + bn * sizeof(hf_entry); }
 
 // Fails unless the file begins with a heap file's header.
@@ -115,12 +121,9 @@ class HeapFile {
   // The lowest free entry, and the largest slack in each run of kSlackRun entries: what
   // allocations look for, found without a walk over every block. Kept in step with the copy by
   // write_entry() and write_index().
-  static constexpr u32 kSlackRun = 64;
   // Also where each entry's block begins and ends, an array each, so that a search for the blocks
   // around one takes several entries at a step. Free entries, and those that pad the arrays to a
   // multiple of kLanes, begin at kNowhere and end at 0, so that no place lies inside them.
-  static constexpr u32 kLanes = 16;
-  static constexpr u32 kNowhere = 0xFFFFFFFF;
   struct Vacancies {
     u32 first_free;
     std::vector<u32> run_slack;
