@@ -3,7 +3,9 @@
 #include "heap_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace cdm {
 namespace {
@@ -73,50 +75,13 @@ Around look_around(std::span<const u32> starts, std::span<const u32> ends, u32 s
   return found;
 }
 
-struct Tally {
-  u32 first_free = kNowhere;
-  u64 used = 0;
-  u64 slack = 0;
-  bool bad = false;  // some block has more content than room
+// The arrays of places that the last change on this thread filled. The next one takes their memory,
+// which is then in place already: arrays as large as an index cost more to map than to fill.
+struct SpareArrays {
+  std::vector<u32> starts;
+  std::vector<u32> ends;
 };
-
-// Adds up a run of entries whose fields lie in arrays, and gives its largest slack. Marks its free
-// entries as beginning nowhere and ending at 0.
-u32 tally_run(u32 first, u32* __restrict starts, u32* __restrict ends, const u32* __restrict used,
-              Tally& sums) {
-  u32 largest = 0;
-  u32 frees = 0;
-  u32 bad = 0;
-  u32 run_used = 0;  // 64 blocks hold less than 2^30 bytes
-  u32 run_slack = 0;
-  starts += first;
-  ends += first;
-  used += first;
-  for (u32 lane = 0; lane < kSlackRun; ++lane) {
-    const u32 in_use = starts[lane] == HF_NO_OFFSET ? 0 : ~0U;  // a mask
-    const u32 alloc = (ends[lane] - starts[lane]) & in_use;
-    const u32 content = used[lane] & in_use;
-    bad |= alloc < content ? 1 : 0;
-    run_used += content;
-    run_slack += alloc - content;
-    largest = std::max(largest, alloc - content);
-    frees += in_use == 0 ? 1 : 0;
-    starts[lane] |= ~in_use;  // kNowhere when free
-    ends[lane] &= in_use;
-  }
-  u32 first_free = kNowhere;
-  for (u32 lane = 0; frees != 0 && lane < kSlackRun; ++lane) {
-    if (starts[lane] == kNowhere) {
-      first_free = first + lane;
-      break;
-    }
-  }
-  sums.first_free = std::min(sums.first_free, first_free);
-  sums.used += run_used;
-  sums.slack += run_slack;
-  sums.bad |= bad != 0;
-  return largest;
-}
+thread_local SpareArrays spare_arrays;
 
 }  // namespace
 
@@ -149,6 +114,10 @@ hf_entry HeapFile::locate(u32 bn) {
   const hf_entry block = index_ != nullptr ? entry(bn) : file_.peek<hf_entry>(entry_position(bn));
   if (block.is_free() || !in_data_area(block)) fail(CDM_BAD_FILE, "bad index entry");
   return block;
+}
+
+HeapFile::~HeapFile() {
+  if (vacancies_) spare_arrays = {std::move(vacancies_->starts), std::move(vacancies_->ends)};
 }
 
 hf_entry& HeapFile::entry(u32 bn) {
@@ -189,24 +158,43 @@ bool HeapFile::in_data_area(const hf_entry& block) const {
 bool HeapFile::survey() {
   const u32 count = header_.index_count;
   const u32 runs = (count + kSlackRun - 1) / kSlackRun;
-  // First the fields, each into an array of its own; then the sums over those, several at a step.
-  std::vector<u32> starts(runs * kSlackRun, HF_NO_OFFSET);
-  std::vector<u32> ends(starts.size(), 0);
-  std::vector<u32> used(starts.size(), 0);
-  for (u32 bn = 0; bn < count; ++bn) {
-    const Fields block = fields_of(index_[bn]);
-    starts[bn] = block.offset;
-    ends[bn] = block.offset + block.alloc;
-    used[bn] = block.used;
-  }
+  SpareArrays arrays = std::exchange(spare_arrays, {});
+  if (vacancies_) arrays = {std::move(vacancies_->starts), std::move(vacancies_->ends)};
+  std::vector<u32>& starts = arrays.starts;
+  std::vector<u32>& ends = arrays.ends;
+  starts.resize(runs * kSlackRun);
+  ends.resize(starts.size());
   std::vector<u32> run_slack(runs);
-  Tally sums;
+  u32 first_free = count;
+  u64 used = 0;
+  u64 slack = 0;
+  bool sound = true;
   for (u32 run = 0; run < runs; ++run) {
-    run_slack[run] = tally_run(run * kSlackRun, starts.data(), ends.data(), used.data(), sums);
+    u32 largest = 0;
+    const u32 last = std::min(count, (run + 1) * kSlackRun);
+    for (u32 bn = run * kSlackRun; bn < last; ++bn) {
+      const Fields block = fields_of(index_[bn]);
+      if (block.offset == HF_NO_OFFSET) [[unlikely]] {
+        first_free = std::min(first_free, bn);
+        starts[bn] = kNowhere;
+        ends[bn] = 0;
+        continue;
+      }
+      used += block.used;
+      starts[bn] = block.offset;
+      ends[bn] = block.offset + block.alloc;
+      if (block.alloc != block.used) [[unlikely]] {
+        sound &= block.alloc > block.used;
+        slack += block.alloc - block.used;
+        largest = std::max(largest, block.alloc - block.used);
+      }
+    }
+    run_slack[run] = largest;
   }
-  vacancies_ = Vacancies{std::min(sums.first_free, count), std::move(run_slack), std::move(starts),
-                         std::move(ends)};
-  return !sums.bad && sums.used + sums.slack == header_.data_size && sums.used == header_.data_used;
+  std::fill(starts.begin() + count, starts.end(), kNowhere);
+  std::fill(ends.begin() + count, ends.end(), 0);
+  vacancies_ = Vacancies{first_free, std::move(run_slack), std::move(starts), std::move(ends)};
+  return sound && used + slack == header_.data_size && used == header_.data_used;
 }
 
 // Called for each entry that changes.

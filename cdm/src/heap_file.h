@@ -71,6 +71,9 @@ class HeapFile {
   enum class Copy { kWhole, kFilledAsUsed };
 
   HeapFile(File& file, hf_header& header, hf_entry*& index, Copy copy = Copy::kWhole);
+  HeapFile(const HeapFile&) = delete;
+  HeapFile& operator=(const HeapFile&) = delete;
+  ~HeapFile();
   bool has_whole_index() const { return unread_.empty(); }
 
   // Fails when the file ends before its data area does.
