@@ -329,16 +329,18 @@ u16 HeapFile::alloc(u32 len, const void* content) {
     file_.write(offset, std::string(len, kFill));
   }
 
+  const hf_entry old = index_[bn];
   if (in_slack) {
+    const hf_entry old_host = *host;
     index_[bn] = {offset, host->slack(), len};
     host->alloc = host->used;
-    write_entry(*found);
+    write_entry(*found, old_host);
   } else {
     index_[bn] = {offset, len, len};
     header_.data_size += len;
   }
   header_.data_used += len;
-  write_entry(bn);
+  write_entry(bn, old);
   write_header();
   return bn;
 }
@@ -351,6 +353,7 @@ void HeapFile::free(u16 bn) {
   if (!around.after && freed.end() != header_.data_end()) fail_as_damaged();
   const std::optional<u16> heir = around.before ? around.before : around.after;
   if (heir) written_into(*heir);
+  const hf_entry old_heir = heir ? index_[*heir] : freed;
   if (!around.before && heir) {
     file_.move(index_[*heir].offset, freed.offset, index_[*heir].used);
     index_[*heir].offset = freed.offset;
@@ -361,11 +364,11 @@ void HeapFile::free(u16 bn) {
   if (heir) {
     index_[*heir].alloc += freed.alloc;
     cut_slack_if_last(*heir);
-    write_entry(*heir);
+    write_entry(*heir, old_heir);
   } else {
     header_.data_size -= freed.alloc;
   }
-  write_entry(bn);
+  write_entry(bn, freed);
   write_header();
 }
 
@@ -387,7 +390,7 @@ u16 HeapFile::realloc(u16 bn, u32 len, const void* content,
   cut_slack_if_last(bn);
   if (content != nullptr) file_.write(old.offset, {static_cast<const char*>(content), len});
   if (bytes_of(index_[bn]) != bytes_of(old)) {
-    write_entry(bn);
+    write_entry(bn, old);
     write_header();
   }
   return bn;
@@ -477,8 +480,9 @@ void HeapFile::write_header() {
   on_disk_ = header_;
 }
 
-void HeapFile::write_entry(u16 bn) {
-  file_.write(entry_position(bn), bytes_of(index_[bn]));
+// The copy was in step with the file, so the entry's old bytes need not be read.
+void HeapFile::write_entry(u16 bn, const hf_entry& old) {
+  file_.write(entry_position(bn), bytes_of(index_[bn]), bytes_of(old));
   if (vacancies_) note_vacancies(bn);
 }
 

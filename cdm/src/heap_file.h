@@ -165,7 +165,7 @@ class HeapFile {
   void slide(const BlockList& list, std::size_t first, std::size_t last);
 
   void write_header();
-  void write_entry(u16 bn);
+  void write_entry(u16 bn, const hf_entry& old);
   void write_index();
 
   File& file_;
