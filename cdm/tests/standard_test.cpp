@@ -237,6 +237,13 @@ TEST_F(Standard, BlockNamedTwiceIsFoundByChangesThatTouchIt) {
     }
     EXPECT_EQ(read(CDM_DATA, key_of(20).c_str(), "s"), value_of(key_of(20), "s"));
   }
+
+  // A new key writes only into the root table (block 0) and into new blocks.
+  const std::string on_root =
+      std::string(good).replace(entry_of(value20), 3, good.substr(entry_of(0), 3));
+  write_file(kFile, on_root);
+  EXPECT_EQ(write("new", "s", "v"), CDM_BAD_FILE);
+  EXPECT_TRUE(read_file(kFile) == on_root);
 }
 
 // After the kill, the next writes take the freed numbers again for values and tables. A record that
