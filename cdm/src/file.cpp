@@ -68,6 +68,17 @@ bool File::in_window(u32 offset, std::size_t length) const {
 
 void File::move(u32 from, u32 to, u32 count, const Log& log) {
   if (count == 0) return;
+  // Ranges that overlap are read once, together: the bytes overwritten are then at hand too.
+  const u32 low = std::min(from, to);
+  const u64 high = u64{std::max(from, to)} + count;
+  if (high - low < u64{count} * 2 && high <= size()) {
+    const u32 span = high - low;
+    if (const Shared<char[]> both = allocate_array<char>(span)) {
+      read(low, {both.get(), span});
+      write(to, {both.get() + (from - low), count}, {both.get() + (to - low), count});
+      return;
+    }
+  }
   char small[kSmallPiece];
   const Shared<char[]> whole = allocate_array<char>(count);
   if (!whole) log.error(Message::kSmallerBuffers);

@@ -83,8 +83,9 @@ void HeapFile::slide(const BlockList& list, std::size_t first, std::size_t last)
     const u32 slack = index_[earlier].slack();
     if (slack == 0) continue;
     const u32 target = index_[earlier].content_end();
-    index_[earlier].alloc = index_[earlier].used;
-    write_entry(earlier);  // its slack is now named by nobody
+    const hf_entry uncut = index_[earlier];
+    index_[earlier].alloc = uncut.used;
+    write_entry(earlier, uncut);  // its slack is now named by nobody
 
     const u16 later = list.blocks[at + 1];
     const hf_entry old = index_[later];
@@ -94,7 +95,7 @@ void HeapFile::slide(const BlockList& list, std::size_t first, std::size_t last)
   const u16 end = list.blocks.back();
   const hf_entry uncut = index_[end];
   cut_slack_if_last(end);
-  if (bytes_of(index_[end]) != bytes_of(uncut)) write_entry(end);
+  if (bytes_of(index_[end]) != bytes_of(uncut)) write_entry(end, uncut);
   write_header();
 }
 
@@ -111,15 +112,16 @@ void HeapFile::park(u16 bn) {
   } catch (const Failure&) {
     return;  // the file is cut back to the data area when the change ends
   }
+  const hf_entry old = index_[bn];
   index_[bn] = {beyond, used, used};
-  write_entry(bn);
+  write_entry(bn, old);
 }
 
 // Moves a block's content to where its new entry says, then writes the entry.
 void HeapFile::place(u16 bn, const hf_entry& moved) {
   file_.move(index_[bn].offset, moved.offset, moved.used);
-  index_[bn] = moved;
-  write_entry(bn);
+  const hf_entry old = std::exchange(index_[bn], moved);
+  write_entry(bn, old);
 }
 
 // A writer killed in a slide, between the write that takes a block's slack away and the one that
@@ -154,8 +156,9 @@ bool HeapFile::mend_interrupted_slide() {
   if (end < header_.data_end() && before && index_[*before].slack() != 0) return false;
 
   for (const auto& [bn, alloc] : given) {
+    const hf_entry old = index_[bn];
     index_[bn].alloc = alloc;
-    write_entry(bn);
+    write_entry(bn, old);
   }
   header_.data_size = end - header_.data_start();
   write_header();

@@ -3,7 +3,9 @@
 #include "heap_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace cdm {
 namespace {
@@ -29,6 +31,57 @@ Fields fields_of(const hf_entry& entry) {
   return {static_cast<u32>(head & HF_NO_OFFSET), static_cast<u32>(head >> 24 & HF_NO_OFFSET),
           static_cast<u32>(head >> 48) | last << 16};
 }
+
+// The blocks with a byte inside [start, end), or around it when it is empty. The arrays' size is
+// a multiple of the lanes, so that each step takes so many entries at once.
+u32 count_overlaps(std::span<const u32> starts, std::span<const u32> ends, u32 start, u32 end) {
+  u32 overlaps = 0;
+  for (std::size_t first = 0; first < starts.size(); first += kLanes) {
+    const u32* const begin = &starts[first];
+    const u32* const finish = &ends[first];
+    for (u32 lane = 0; lane < kLanes; ++lane) {
+      overlaps += (begin[lane] < end) & (start < finish[lane]);
+    }
+  }
+  return overlaps;
+}
+
+// The blocks that overlap [start, end), and those that end at its start or begin at its end, with
+// the sums of their numbers plus one: with only one of each, the sum is its number.
+struct Around {
+  u32 overlaps = 0;
+  u32 ending_here = 0;
+  u32 beginning_there = 0;
+  u32 before = 0;
+  u32 after = 0;
+};
+
+Around look_around(std::span<const u32> starts, std::span<const u32> ends, u32 start, u32 end) {
+  Around found;
+  for (std::size_t first = 0; first < starts.size(); first += kLanes) {
+    const u32* const begin = &starts[first];
+    const u32* const finish = &ends[first];
+    for (u32 lane = 0; lane < kLanes; ++lane) {
+      const u32 number = static_cast<u32>(first) + lane + 1;
+      const u32 ends_here = finish[lane] == start;
+      const u32 begins_there = begin[lane] == end;
+      found.overlaps += (begin[lane] < end) & (start < finish[lane]);
+      found.ending_here += ends_here;
+      found.beginning_there += begins_there;
+      found.before += ends_here * number;
+      found.after += begins_there * number;
+    }
+  }
+  return found;
+}
+
+// The arrays of places that the last change on this thread filled. The next one takes their memory,
+// which is then in place already: arrays as large as an index cost more to map than to fill.
+struct SpareArrays {
+  std::vector<u32> starts;
+  std::vector<u32> ends;
+};
+thread_local SpareArrays spare_arrays;
 
 }  // namespace
 
@@ -61,6 +114,10 @@ hf_entry HeapFile::locate(u32 bn) {
   const hf_entry block = index_ != nullptr ? entry(bn) : file_.peek<hf_entry>(entry_position(bn));
   if (block.is_free() || !in_data_area(block)) fail(CDM_BAD_FILE, "bad index entry");
   return block;
+}
+
+HeapFile::~HeapFile() {
+  if (vacancies_) spare_arrays = {std::move(vacancies_->starts), std::move(vacancies_->ends)};
 }
 
 hf_entry& HeapFile::entry(u32 bn) {
@@ -100,31 +157,43 @@ bool HeapFile::in_data_area(const hf_entry& block) const {
 // lies is checked when a change touches it.
 bool HeapFile::survey() {
   const u32 count = header_.index_count;
-  const hf_entry* const entries = index_;
+  const u32 runs = (count + kSlackRun - 1) / kSlackRun;
+  SpareArrays arrays = std::exchange(spare_arrays, {});
+  if (vacancies_) arrays = {std::move(vacancies_->starts), std::move(vacancies_->ends)};
+  std::vector<u32>& starts = arrays.starts;
+  std::vector<u32>& ends = arrays.ends;
+  starts.resize(runs * kSlackRun);
+  ends.resize(starts.size());
+  std::vector<u32> run_slack(runs);
   u32 first_free = count;
-  std::set<u16> with_slack;
   u64 used = 0;
   u64 slack = 0;
   bool sound = true;
-  for (u32 bn = 0; bn < count; ++bn) {
-    // All but the offset's first byte: the rest of it, alloc and used.
-    const u8* const bytes = reinterpret_cast<const u8*>(&entries[bn]);
-    u64 rest = 0;
-    std::memcpy(&rest, bytes + 1, sizeof rest);
-    if ((rest & 0xFFFF) == 0xFFFF && bytes[0] == 0xFF) {
-      first_free = std::min(first_free, bn);
-      continue;
+  for (u32 run = 0; run < runs; ++run) {
+    u32 largest = 0;
+    const u32 last = std::min(count, (run + 1) * kSlackRun);
+    for (u32 bn = run * kSlackRun; bn < last; ++bn) {
+      const Fields block = fields_of(index_[bn]);
+      if (block.offset == HF_NO_OFFSET) [[unlikely]] {
+        first_free = std::min(first_free, bn);
+        starts[bn] = kNowhere;
+        ends[bn] = 0;
+        continue;
+      }
+      used += block.used;
+      starts[bn] = block.offset;
+      ends[bn] = block.offset + block.alloc;
+      if (block.alloc != block.used) [[unlikely]] {
+        sound &= block.alloc > block.used;
+        slack += block.alloc - block.used;
+        largest = std::max(largest, block.alloc - block.used);
+      }
     }
-    const u32 content = rest >> 40;
-    used += content;
-    if (((rest >> 16 ^ rest >> 40) & HF_NO_OFFSET) != 0) [[unlikely]] {
-      const u32 alloc = rest >> 16 & HF_NO_OFFSET;
-      sound &= alloc > content;
-      slack += alloc - content;
-      with_slack.insert(with_slack.end(), bn);
-    }
+    run_slack[run] = largest;
   }
-  vacancies_ = Vacancies{first_free, std::move(with_slack)};
+  std::fill(starts.begin() + count, starts.end(), kNowhere);
+  std::fill(ends.begin() + count, ends.end(), 0);
+  vacancies_ = Vacancies{first_free, std::move(run_slack), std::move(starts), std::move(ends)};
   return sound && used + slack == header_.data_size && used == header_.data_used;
 }
 
@@ -137,11 +206,25 @@ void HeapFile::note_vacancies(u16 bn) {
   } else if (bn == first_free) {
     while (++first_free < header_.index_count && !index_[first_free].is_free()) continue;
   }
-  if (!block.is_free() && block.slack() != 0) {
-    vacancies_->with_slack.insert(bn);
-  } else {
-    vacancies_->with_slack.erase(bn);
+  u32& largest = vacancies_->run_slack[bn / kSlackRun];
+  const u32 slack = block.is_free() ? 0 : block.slack();
+  largest = slack >= largest ? slack : largest_slack_in_run(bn / kSlackRun);
+  note_place(bn);
+}
+
+void HeapFile::note_place(u16 bn) {
+  const hf_entry& block = index_[bn];
+  vacancies_->starts[bn] = block.is_free() ? kNowhere : u32{block.offset};
+  vacancies_->ends[bn] = block.is_free() ? 0 : block.end();
+}
+
+u32 HeapFile::largest_slack_in_run(u32 run) const {
+  const u32 end = std::min<u32>((run + 1) * kSlackRun, header_.index_count);
+  u32 largest = 0;
+  for (u32 bn = run * kSlackRun; bn < end; ++bn) {
+    if (!index_[bn].is_free()) largest = std::max(largest, index_[bn].slack());
   }
+  return largest;
 }
 
 // The lowest-numbered block with so much slack. Any block has room for nothing.
@@ -150,8 +233,13 @@ std::optional<u16> HeapFile::first_with_slack(u32 len) const {
     const auto used = std::ranges::find_if_not(entries(), &hf_entry::is_free);
     if (used != entries().end()) return used - entries().begin();
   }
-  for (const u16 bn : vacancies_->with_slack) {
-    if (index_[bn].slack() >= len) return bn;
+  const std::vector<u32>& run_slack = vacancies_->run_slack;
+  for (u32 run = 0; run < run_slack.size(); ++run) {
+    if (run_slack[run] < len) continue;
+    const u32 end = std::min<u32>((run + 1) * kSlackRun, header_.index_count);
+    for (u32 bn = run * kSlackRun; bn < end; ++bn) {
+      if (!index_[bn].is_free() && index_[bn].slack() >= len) return bn;
+    }
   }
   return std::nullopt;
 }
@@ -229,7 +317,7 @@ void HeapFile::make_room_for_index(u32 size) {
 u16 HeapFile::alloc(u32 len, const void* content) {
   const u16 bn = free_entry();
   const std::optional<u16> found = first_with_slack(len);
-  if (found) touched(*found);
+  if (found) written_into(*found);
   hf_entry* const host = found ? &index_[*found] : nullptr;
   const bool in_slack = host != nullptr;
   const u32 offset = in_slack ? host->content_end() : header_.data_end();
@@ -241,16 +329,18 @@ u16 HeapFile::alloc(u32 len, const void* content) {
     file_.write(offset, std::string(len, kFill));
   }
 
+  const hf_entry old = index_[bn];
   if (in_slack) {
+    const hf_entry old_host = *host;
     index_[bn] = {offset, host->slack(), len};
     host->alloc = host->used;
-    write_entry(*found);
+    write_entry(*found, old_host);
   } else {
     index_[bn] = {offset, len, len};
     header_.data_size += len;
   }
   header_.data_used += len;
-  write_entry(bn);
+  write_entry(bn, old);
   write_header();
   return bn;
 }
@@ -262,7 +352,8 @@ void HeapFile::free(u16 bn) {
   const Neighbours around = neighbours(bn);
   if (!around.after && freed.end() != header_.data_end()) fail_as_damaged();
   const std::optional<u16> heir = around.before ? around.before : around.after;
-  if (heir) touched(*heir);
+  if (heir) written_into(*heir);
+  const hf_entry old_heir = heir ? index_[*heir] : freed;
   if (!around.before && heir) {
     file_.move(index_[*heir].offset, freed.offset, index_[*heir].used);
     index_[*heir].offset = freed.offset;
@@ -273,11 +364,11 @@ void HeapFile::free(u16 bn) {
   if (heir) {
     index_[*heir].alloc += freed.alloc;
     cut_slack_if_last(*heir);
-    write_entry(*heir);
+    write_entry(*heir, old_heir);
   } else {
     header_.data_size -= freed.alloc;
   }
-  write_entry(bn);
+  write_entry(bn, freed);
   write_header();
 }
 
@@ -293,12 +384,13 @@ u16 HeapFile::realloc(u16 bn, u32 len, const void* content,
     return larger;
   }
 
+  written_into(bn);
   index_[bn].used = len;
   header_.data_used += len - old.used;
   cut_slack_if_last(bn);
   if (content != nullptr) file_.write(old.offset, {static_cast<const char*>(content), len});
   if (bytes_of(index_[bn]) != bytes_of(old)) {
-    write_entry(bn);
+    write_entry(bn, old);
     write_header();
   }
   return bn;
@@ -309,7 +401,8 @@ void HeapFile::cut_slack_if_last(u16 bn) {
   hf_entry& block = index_[bn];
   if (block.end() != header_.data_end()) return;
   need_whole_index();
-  if (neighbours(bn).after) return;
+  // The places noted may be behind the copy here, in the midst of a change.
+  if (neighbours_by_rank(bn).after) return;
   header_.data_size -= block.slack();
   block.alloc = block.used;
 }
@@ -319,8 +412,24 @@ u64 HeapFile::rank(u32 bn) const {
   return u64{index_[bn].offset} << 40 | u64{index_[bn].alloc} << 16 | bn;
 }
 
-// Those whose ends meet the block's, in one pass.
+// Those whose ends meet the block's, in one pass that also finds any block that overlaps it.
+// Between blocks with content there is only one of each, unless empty blocks lie there too.
 HeapFile::Neighbours HeapFile::neighbours(u16 bn) const {
+  const u32 start = index_[bn].offset;
+  const u32 end = index_[bn].end();
+  const Around around = look_around(vacancies_->starts, vacancies_->ends, start, end);
+  if (around.overlaps > (start < end ? 1 : 0)) fail_as_damaged();  // one with content meets itself
+  if (start == end || around.ending_here > 1 || around.beginning_there > 1) {
+    return neighbours_by_rank(bn);
+  }
+  Neighbours found;
+  if (around.ending_here != 0) found.before = around.before - 1;
+  if (around.beginning_there != 0) found.after = around.after - 1;
+  return found;
+}
+
+// Blocks that share an offset are ordered by their ranks.
+HeapFile::Neighbours HeapFile::neighbours_by_rank(u16 bn) const {
   const u32 start = index_[bn].offset;
   const u32 end = index_[bn].end();
   const u64 own = rank(bn);
@@ -340,14 +449,40 @@ HeapFile::Neighbours HeapFile::neighbours(u16 bn) const {
   return found;
 }
 
+hf_entry HeapFile::locate_to_write(u16 bn) {
+  const hf_entry block = locate(bn);
+  written_into(bn);
+  return block;
+}
+
+// With the whole index, each block is checked once in a change: what the change does keeps it
+// apart.
+const hf_entry& HeapFile::written_into(u16 bn) {
+  const hf_entry& block = touched(bn);
+  if (vacancies_ && std::ranges::find(checked_, bn) == checked_.end()) {
+    check_alone(bn);
+    checked_.push_back(bn);
+  }
+  return block;
+}
+
+// A block that a change writes into, when it holds the whole index.
+void HeapFile::check_alone(u16 bn) const {
+  const u32 start = index_[bn].offset;
+  const u32 end = index_[bn].end();
+  const u32 overlaps = count_overlaps(vacancies_->starts, vacancies_->ends, start, end);
+  if (overlaps > (start < end ? 1 : 0)) fail_as_damaged();  // a block with content meets itself
+}
+
 // The copy is in step with the file, so the header's old bytes need not be read.
 void HeapFile::write_header() {
   file_.write(0, bytes_of(header_), bytes_of(on_disk_));
   on_disk_ = header_;
 }
 
-void HeapFile::write_entry(u16 bn) {
-  file_.write(entry_position(bn), bytes_of(index_[bn]));
+// The copy was in step with the file, so the entry's old bytes need not be read.
+void HeapFile::write_entry(u16 bn, const hf_entry& old) {
+  file_.write(entry_position(bn), bytes_of(index_[bn]), bytes_of(old));
   if (vacancies_) note_vacancies(bn);
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include <functional>
-#include <set>
+#include <vector>
 
 #include "file.h"
 #include "kvxhf.h"
@@ -45,6 +45,12 @@ constexpr u32 kIndexPiece = 256;
 
 constexpr hf_entry kFreeEntry{HF_NO_OFFSET, 0, 0};
 
+// Searches of where blocks lie take so many entries at a step.
+constexpr u32 kLanes = 16;
+// Allocations look for slack in runs of so many entries, a multiple of kLanes.
+constexpr u32 kSlackRun = 64;
+constexpr u32 kNowhere = 0xFFFFFFFF;
+
 constexpr u32 entry_position(u32 bn) { return sizeof(hf_header) + bn * sizeof(hf_entry); }
 
 // Fails unless the file begins with a heap file's header.
@@ -57,19 +63,26 @@ hf_header read_heap_header(File& file);
 //
 // A copy may also be filled as it is used: then its entries are read from the file when a change
 // first needs them, and the whole of it only for a change that allocates, frees or moves blocks.
-// Such a change first checks that the whole index adds up, and each block that it writes into or
-// next to; one that stays inside a block checks that block.
+// Such a change first checks that the whole index adds up, and that each block that it writes
+// into, frees or gives space to lies in the data area and overlaps no other; one that stays inside
+// a block, with a copy not yet whole, checks only where that block lies.
 class HeapFile {
  public:
   enum class Copy { kWhole, kFilledAsUsed };
 
   HeapFile(File& file, hf_header& header, hf_entry*& index, Copy copy = Copy::kWhole);
+  HeapFile(const HeapFile&) = delete;
+  HeapFile& operator=(const HeapFile&) = delete;
+  ~HeapFile();
   bool has_whole_index() const { return unread_.empty(); }
 
   // Fails when the file ends before its data area does.
   void check_length();
   // Fails unless the number is that of a block inside the data area.
   hf_entry locate(u32 bn);
+  // The same for a block that the caller is about to write into; with the whole index, it also
+  // fails unless the block overlaps no other.
+  hf_entry locate_to_write(u16 bn);
   u16 root() const { return header_.bn_root; }
 
   template <typename Change>
@@ -108,11 +121,17 @@ class HeapFile {
     std::span<u16> blocks;
   };
 
-  // The lowest free entry, and the blocks with slack by number: what allocations look for. Kept
-  // in step with the copy by write_entry() and write_index().
+  // The lowest free entry, and the largest slack in each run of kSlackRun entries: what
+  // allocations look for, found without a walk over every block. Kept in step with the copy by
+  // write_entry() and write_index().
+  // Also where each entry's block begins and ends, an array each, so that a search for the blocks
+  // around one takes several entries at a step. Free entries, and those that pad the arrays to a
+  // multiple of kLanes, begin at kNowhere and end at 0, so that no place lies inside them.
   struct Vacancies {
     u32 first_free;
-    std::set<u16> with_slack;
+    std::vector<u32> run_slack;
+    std::vector<u32> starts;
+    std::vector<u32> ends;
   };
 
   std::span<hf_entry> entries() const { return {index_, header_.index_count}; }
@@ -122,7 +141,9 @@ class HeapFile {
   bool mend_interrupted_slide();
   [[noreturn]] void fail_as_damaged() const;
   const hf_entry& touched(u16 bn) const;
+  const hf_entry& written_into(u16 bn);
   void note_vacancies(u16 bn);
+  u32 largest_slack_in_run(u32 run) const;
   std::optional<u16> first_with_slack(u32 len) const;
   bool no_used_block();
 
@@ -132,7 +153,11 @@ class HeapFile {
   };
 
   u64 rank(u32 bn) const;
+  // With the whole index only; neighbours() also fails unless the block overlaps no other.
   Neighbours neighbours(u16 bn) const;
+  Neighbours neighbours_by_rank(u16 bn) const;
+  void check_alone(u16 bn) const;
+  void note_place(u16 bn);
   std::optional<BlockList> list_blocks();
 
   void grow_index();
@@ -143,7 +168,7 @@ class HeapFile {
   void place(u16 bn, const hf_entry& moved);
 
   void write_header();
-  void write_entry(u16 bn);
+  void write_entry(u16 bn, const hf_entry& old);
   void write_index();
 
   File& file_;
@@ -152,6 +177,7 @@ class HeapFile {
   hf_entry*& index_;
   std::vector<bool> unread_;  // by pieces of kIndexPiece entries; empty once all are read
   std::optional<Vacancies> vacancies_;
+  std::vector<u16> checked_;  // blocks found to overlap no other in this change
 };
 
 // hf_prepare, which reads the whole index, or a preparation for a copy that is filled as it is

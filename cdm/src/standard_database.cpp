@@ -276,7 +276,7 @@ void StandardDatabase::resize_root(Table& root, u32 capacity) {
 }
 
 u32 StandardDatabase::position(const Table& table, u32 index) {
-  return heap_.locate(table.block).offset + table.size_with(index);
+  return heap_.locate_to_write(table.block).offset + table.size_with(index);
 }
 
 // Moves the entries from one index to the table's end.
@@ -292,7 +292,7 @@ void StandardDatabase::drop_entry(Table& table, u32 index) {
   --table.count;
   if (table.block == heap_.root()) return write_root_head(table);
   table.capacity = table.count;
-  file_.write(heap_.locate(table.block).offset, bytes_of(Le16(table.count)));
+  file_.write(heap_.locate_to_write(table.block).offset, bytes_of(Le16(table.count)));
   realloc(table.block, table.size_with(table.count), nullptr, [](u16) {});
 }
 
@@ -331,7 +331,8 @@ void StandardDatabase::repoint(const Table& table, Place place, u16 bn) {
 }
 
 void StandardDatabase::write_root_head(const Table& root) {
-  file_.write(heap_.locate(root.block).offset, bytes_of(RootHead{root.count, root.capacity}));
+  file_.write(heap_.locate_to_write(root.block).offset,
+              bytes_of(RootHead{root.count, root.capacity}));
 }
 
 // ---- Steps in the heap file, traced under the names of their hf_ functions.

@@ -188,6 +188,56 @@ TEST_F(Standard, DamagedFilesAreAnsweredAndLeftAlone) {
   EXPECT_EQ(probe(CDM_KEYS), CDM_BAD_FILE) << "an empty name would end the list early";
 }
 
+// The entry of one value names the block of another of the same size, so the sizes still add up.
+// Every change that writes into, frees or gives space to either block finds it; one that touches
+// neither goes on.
+TEST_F(Standard, BlockNamedTwiceIsFoundByChangesThatTouchIt) {
+  for (int i = 0; i < 30; ++i) write(key_of(i), "s", value_of(key_of(i), "s"));
+  const std::string good = read_file(kFile);
+  const auto entry_of = [](u32 bn) { return 17 + 9 * bn; };
+  const u32 value5 = 2 * 5 + 1;  // each key made its value's block, then its table's
+  const u32 value20 = 2 * 20 + 1;
+  const std::string damaged =
+      std::string(good).replace(entry_of(value5), 9, good.substr(entry_of(value20), 9));
+  const auto prepared_write = [](const std::string& key, const std::string& value) {
+    EXPECT_EQ(dsm_open(kDb, kFile, DSM_PREPARE), CDM_OK);
+    const CDM_RC rc = dsm_write(kDb, key.c_str(), "s", value.data(), value.size());
+    EXPECT_EQ(dsm_close(kDb), CDM_OK);
+    return rc;
+  };
+  const struct {
+    const char* change;
+    std::function<CDM_RC()> make;
+    CDM_RC expected;
+  } cases[] = {
+      {"longer value", [&] { return write(key_of(5), "s", std::string(300, 'x')); }, CDM_BAD_FILE},
+      {"longer value of the other", [&] { return write(key_of(20), "s", std::string(300, 'x')); },
+       CDM_BAD_FILE},
+      {"delete of the key", [&] { return remove(key_of(5)); }, CDM_BAD_FILE},
+      {"delete of the other key", [&] { return remove(key_of(20)); }, CDM_BAD_FILE},
+      {"delete of the subkey", [&] { return remove(key_of(20), "s"); }, CDM_BAD_FILE},
+      {"same length, whole index", [&] { return prepared_write(key_of(5), "same length"); },
+       CDM_BAD_FILE},
+      {"new key elsewhere", [&] { return write("new", "s", "v"); }, CDM_OK},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.change);
+    write_file(kFile, damaged);
+    EXPECT_EQ(test.make(), test.expected);
+    if (test.expected == CDM_BAD_FILE) {
+      EXPECT_TRUE(read_file(kFile) == damaged);
+    }
+    EXPECT_EQ(read(CDM_DATA, key_of(20).c_str(), "s"), value_of(key_of(20), "s"));
+  }
+
+  // A new key writes only into the root table (block 0) and into new blocks.
+  const std::string on_root =
+      std::string(good).replace(entry_of(value20), 3, good.substr(entry_of(0), 3));
+  write_file(kFile, on_root);
+  EXPECT_EQ(write("new", "s", "v"), CDM_BAD_FILE);
+  EXPECT_TRUE(read_file(kFile) == on_root);
+}
+
 // After the kill, the next writes take the freed numbers again for values and tables. A record that
 // still named one would then answer with the value of another.
 TEST_F(Standard, WriterKilledInAChangeLeavesNoRecordOnAFreedBlock) {
