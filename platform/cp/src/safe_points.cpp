@@ -13,9 +13,11 @@
 namespace cp {
 namespace {
 
-// The sanitizers are among them because they bring their own malloc.
-constexpr std::string_view kRuntimeLibraries[] = {"/libc.so", "/ld-linux", "/libgcc_s.so",
-                                                  "/libasan.so", "/libubsan.so"};
+// The sanitizers are among them because they bring their own malloc. The kernel's shared object
+// is among them because the others read the clock through it with a lock held, as the sanitizers'
+// malloc does when it decides whether to give memory back.
+constexpr std::string_view kRuntimeLibraries[] = {"/libc.so",    "/ld-linux",    "/libgcc_s.so",
+                                                  "/libasan.so", "/libubsan.so", "linux-vdso.so"};
 
 struct Code {
   std::atomic<std::uintptr_t> start;

@@ -79,6 +79,7 @@ TEST(Threads, AreKilledWhateverTheyDoAndLeaveNoLockTaken) {
       [] { DosSleep(1'000'000); },
       [&] { DosWaitEventSem(never, kForever); },
       [&] { DosRequestMutexSem(taken, kForever); },
+      [] { std::chrono::steady_clock::now(); },  // often read without a system call
       [&] { std::fprintf(stream, "%s %d", std::string(5000, 'x').c_str(), std::fflush(stream)); },
       [&] {
         const std::scoped_lock locked(lock);
