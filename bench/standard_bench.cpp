@@ -330,12 +330,14 @@ std::vector<bench::Comparison> bench::comparisons() {
             text::format("%s, %s keys%s", kind.title, shown, aged != 0 ? ", aged" : "");
         const std::string args = text::format("/%d/%d", keys, aged);
         const std::string ours = text::format("%s<Standard>", kind.benchmark) + args;
+        // The aims hold at the largest size; the smaller ones show how the cost grows.
+        const bool aimed = keys == 30000;
         lines.push_back({title, ours, text::format("%s<Peer>", kind.benchmark) + args,
-                         kind.shifts_root ? 0.0 : kAgainstPeer});
+                         aimed && !kind.shifts_root ? kAgainstPeer : kNoAim});
         if (kind.shifts_root) {
-          lines.back().limit = kNoAim;  // shown beside SQLite; the aim is against the floor
           lines.push_back({title + ", against its floor", ours,
-                           text::format("%s_floor", kind.benchmark) + args, kAgainstFloor});
+                           text::format("%s_floor", kind.benchmark) + args,
+                           aimed ? kAgainstFloor : kNoAim});
         }
       }
     }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -32,7 +33,7 @@ class Collector : public benchmark::BenchmarkReporter {
   bool print(const bench::Comparison& line) const {
     const bool has_peer = !line.peer.empty();
     if (!figures_.contains(line.ours) || (has_peer && !figures_.contains(line.peer))) {
-      std::printf("%-56s not measured\n", line.title.c_str());
+      std::printf("%-64s not measured\n", line.title.c_str());
       return false;
     }
     const Figure& ours = figures_.at(line.ours);
@@ -40,8 +41,12 @@ class Collector : public benchmark::BenchmarkReporter {
     const std::string beside =
         has_peer ? text::format("peer %14s %6.2fx", figures_.at(line.peer).shown().c_str(), judged)
                  : "";
-    std::printf("%-56s %14s  %-27s  at most %-5g %s\n", line.title.c_str(), ours.shown().c_str(),
-                beside.c_str(), line.limit, judged <= line.limit ? "met" : "MISSED");
+    const std::string aim =
+        std::isinf(line.limit)
+            ? "no aim"
+            : text::format("at most %-5g %s", line.limit, judged <= line.limit ? "met" : "MISSED");
+    std::printf("%-64s %14s  %-27s  %s\n", line.title.c_str(), ours.shown().c_str(), beside.c_str(),
+                aim.c_str());
     return true;
   }
 

@@ -16,7 +16,7 @@ struct Comparison {
   std::string title;
   std::string ours;  // the name of a benchmark, with its arguments as in read/1000
   std::string peer;  // likewise; when empty, `limit` bounds our figure itself
-  double limit;      // the highest ratio that meets the aim
+  double limit;      // the highest ratio that meets the aim; infinity for a line shown without one
 };
 
 // Each program defines its lines.
