@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "file_marks.h"
@@ -44,10 +45,12 @@ Descriptor open_for(const std::string& path, int flags, short lock) {
   return both ? std::move(both) : std::move(file);
 }
 
-APIRET open_locked(const std::string& path, int flags, short lock, Descriptor* result,
-                   struct stat* status) {
+// No answer when the path cannot be opened at the first attempt; errno then tells why.
+std::optional<APIRET> try_open_locked(const std::string& path, int flags, short lock,
+                                      Descriptor* result, struct stat* status) {
   for (int attempt = 1;; ++attempt) {
     Descriptor file = open_for(path, flags, lock);
+    if (!file && attempt == 1) return std::nullopt;
     if (!file) return from_errno(errno);
     const bool conflicts = is_busy(file.get(), lock);
     if (fstat(file.get(), status) != 0) return from_errno(errno);
@@ -67,7 +70,18 @@ APIRET open_locked(const std::string& path, int flags, short lock, Descriptor* r
   }
 }
 
+APIRET open_locked(const std::string& path, int flags, short lock, Descriptor* result,
+                   struct stat* status) {
+  const std::optional<APIRET> rc = try_open_locked(path, flags, lock, result, status);
+  return rc ? *rc : from_errno(errno);
+}
+
 }  // namespace
+
+std::optional<APIRET> open_in_use_if_there(const std::string& path, int flags, Descriptor* file,
+                                           struct stat* status) {
+  return try_open_locked(path, flags, F_RDLCK, file, status);
+}
 
 APIRET open_in_use(const std::string& path, int flags, Descriptor* file, struct stat* status) {
   return open_locked(path, flags, F_RDLCK, file, status);
