@@ -1,10 +1,13 @@
 // Standard streams on drive paths, in binary and in text mode.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "base/text.h"
 #include "cp/files.h"
@@ -167,6 +170,15 @@ APIRET open_plain_stream(const char* path, const char* mode, std::FILE** stream)
 int set_stream_length(std::FILE* stream, i64 length) {
   if (stream == nullptr || std::fflush(stream) != 0) return -1;
   return ftruncate(fileno(stream), length);
+}
+
+i64 file_size_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      !std::in_range<i64>(limit.rlim_cur)) {
+    return std::numeric_limits<i64>::max();
+  }
+  return static_cast<i64>(limit.rlim_cur);
 }
 
 }  // namespace cp
