@@ -7,6 +7,7 @@
 #include <string>
 
 #include "file_marks.h"
+#include "file_status.h"
 #include "host_errors.h"
 
 namespace cp {
@@ -37,7 +38,7 @@ Descriptor open_for(const std::string& path, int flags, short lock) {
   Descriptor file(open(path.c_str(), flags | kOpenOptions, kNewFileMode));
   struct stat status {};
   if (!file || lock != F_RDLCK || (flags & O_ACCMODE) != O_WRONLY ||
-      fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+      describe(file.get(), Times::kNotAsked, &status) != 0 || !S_ISREG(status.st_mode)) {
     return file;
   }
   const std::string self = "/proc/self/fd/" + std::to_string(file.get());
@@ -53,11 +54,13 @@ std::optional<APIRET> try_open_locked(const std::string& path, int flags, short 
     if (!file && attempt == 1) return std::nullopt;
     if (!file) return from_errno(errno);
     const bool conflicts = is_busy(file.get(), lock);
-    if (fstat(file.get(), status) != 0) return from_errno(errno);
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    if (describe(file.get(), writing ? Times::kNotAsked : Times::kAsked, status) != 0) {
+      return from_errno(errno);
+    }
     // A use is kept out only by a claim, which needs a writer; a claim only by the uses of writers.
     const bool busy = conflicts && (lock == F_RDLCK || is_locked_by_a_writer(*status));
 
-    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     if (S_ISDIR(status->st_mode)) return ERROR_ACCESS_DENIED;
     if (writing && (status->st_mode & kWriteBits) == 0) return ERROR_ACCESS_DENIED;
     if (busy) return ERROR_SHARING_VIOLATION;

@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "cp/files.h"
 #include "drives.h"
+#include "file_status.h"
 #include "file_use.h"
 #include "host_errors.h"
 #include "plain_files.h"
@@ -170,6 +171,15 @@ APIRET open_plain_stream(const char* path, const char* mode, std::FILE** stream)
 int set_stream_length(std::FILE* stream, i64 length) {
   if (stream == nullptr || std::fflush(stream) != 0) return -1;
   return ftruncate(fileno(stream), length);
+}
+
+i64 stream_length(std::FILE* stream) {
+  struct stat status {};
+  if (stream == nullptr || std::fflush(stream) != 0 ||
+      describe(fileno(stream), Times::kNotAsked, &status) != 0) {
+    return -1;
+  }
+  return status.st_size;
 }
 
 i64 file_size_limit() {
