@@ -48,6 +48,7 @@ TEST(Streams, TextModeTranslatesLineEndsAndKeepsTruePositions) {
 TEST(Streams, LengthCountsWhatIsStillBuffered) {
   Stream stream = opened("Data", "wb");
   std::fputs("a\nbcdef", stream.get());
+  EXPECT_EQ(cp::stream_length(stream.get()), 7);
   EXPECT_EQ(cp::set_stream_length(stream.get(), 3), 0);
   stream.reset();
   EXPECT_EQ(read_file("Data"), "a\nb");
