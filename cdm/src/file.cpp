@@ -1,7 +1,9 @@
 #include "file.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "cp/files.h"
 #include "shared_heap.h"
 
 namespace cdm {
@@ -14,11 +16,9 @@ constexpr u32 kSmallPiece = 1024;
 
 u32 File::size() {
   if (!size_) {
-    i32 end = 0;
-    if (oss_fseek(stream_, 0, SEEK_END) != OSS_RC_OK || oss_ftell(stream_, &end) != OSS_RC_OK) {
-      fail(failure_, "file length unknown");
-    }
-    size_ = end;
+    const i64 end = cp::stream_length(stream_);
+    if (end < 0 || !std::in_range<i32>(end)) fail(failure_, "file length unknown");
+    size_ = static_cast<u32>(end);
   }
   return *size_;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "base/scope_exit.h"
 #include "base/text.h"
@@ -156,19 +157,17 @@ void store(std::string_view content, Stream stream) {
 }
 
 // The file is as long as the content already, as each change reserved its room, so a write of it
-// needs no disk space. What else could cut it short is a limit on the file's size, which would stop
-// it before the content's last byte: so that byte is written first, as it is, and a failure there
-// changes nothing. The content then goes out in one write, without a copy of the bytes that it
-// overwrites, and a process killed at any point leaves the old content or the new one.
+// needs no disk space. What else could cut it short is the host's limit on the size of the files
+// that the process writes, which would stop it before the content's last byte: so a content that
+// would reach beyond it is refused before anything is written. The content then goes out in one
+// write, without a copy of the bytes that it overwrites, and a process killed at any point leaves
+// the old content or the new one.
 void overwrite(std::string_view content, Stream stream) {
-  char last = '\0';
-  u32 count = 0;
-  const bool long_enough =
-      oss_fseek(stream.get(), static_cast<i32>(content.size() - 1), SEEK_SET) == OSS_RC_OK &&
-      oss_fread(&last, 1, 1, stream.get(), &count) == OSS_RC_OK;
-  if (!long_enough) return store(content, std::move(stream));
   File file(stream.get(), CDM_FILE_ERROR);
-  file.write(content.size() - 1, {&last, 1});
+  if (file.size() < content.size()) return store(content, std::move(stream));
+  if (std::cmp_greater(content.size(), cp::file_size_limit())) {
+    fail(CDM_FILE_ERROR, "file size limit");
+  }
   file.write(0, content);
   close(std::move(stream));
 }
@@ -180,12 +179,21 @@ void create(const small_image& image) {
   remove_half_made.dismiss();
 }
 
+// Whole patterns, as many as a piece holds.
+std::string_view padding_piece() {
+  static const std::string piece = [] {
+    std::string bytes;
+    while (bytes.size() < kPaddingPiece) bytes += kPadding;
+    return bytes;
+  }();
+  return piece;
+}
+
 // A failure leaves the pieces that were written whole.
 void pad(File& file, u32 length) {
-  std::string piece;
-  while (piece.size() < kPaddingPiece) piece += kPadding;
+  const std::string_view piece = padding_piece();
   for (u32 end = file.size(); end < length; end += kPaddingPiece) {
-    file.all_or_nothing([&] { file.write(end, std::string_view(piece).substr(0, length - end)); });
+    file.all_or_nothing([&] { file.write(end, piece.substr(0, length - end)); });
   }
 }
 

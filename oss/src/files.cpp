@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <utility>
 
 #include "base/text.h"
@@ -16,24 +17,55 @@ namespace {
 constexpr oss::Module kModule("ossfile.c");
 
 // The streams that are open, so that a stale one is refused. There is no lock, which a thread that
-// is ended could leave taken.
+// is ended could leave taken. A stream is looked for from a slot of its own, up to the first slot
+// that was never taken; a stream that is closed leaves a mark behind, which keeps the search going
+// and whose slot a later stream may take.
 class OpenStreams {
  public:
-  bool add(std::FILE* stream) { return contains(stream) || replace(nullptr, stream); }
-  bool remove(std::FILE* stream) { return stream != nullptr && replace(stream, nullptr); }
-  bool contains(std::FILE* stream) const {
-    return stream != nullptr && std::find(slots_.begin(), slots_.end(), stream) != slots_.end();
+  bool add(std::FILE* stream) {
+    if (contains(stream)) return true;
+    for (std::size_t probe = 0; probe < kSlots; ++probe) {
+      std::atomic<std::FILE*>& slot = slot_of(stream, probe);
+      for (std::FILE* held = slot; held == nullptr || held == closed();) {
+        if (slot.compare_exchange_strong(held, stream)) return true;
+      }
+    }
+    return false;
   }
+
+  bool remove(std::FILE* stream) {
+    std::atomic<std::FILE*>* slot = find(stream);
+    std::FILE* expected = stream;
+    return slot != nullptr && slot->compare_exchange_strong(expected, closed());
+  }
+
+  bool contains(std::FILE* stream) { return find(stream) != nullptr; }
 
  private:
-  bool replace(std::FILE* old_stream, std::FILE* new_stream) {
-    return std::ranges::any_of(slots_, [=](std::atomic<std::FILE*>& slot) {
-      std::FILE* expected = old_stream;
-      return slot == expected && slot.compare_exchange_strong(expected, new_stream);
-    });
+  static constexpr std::size_t kSlots = 1024;
+
+  // Never the address of a stream.
+  static std::FILE* closed() { return reinterpret_cast<std::FILE*>(&closed_mark); }
+
+  std::atomic<std::FILE*>& slot_of(std::FILE* stream, std::size_t probe) {
+    constexpr u64 kSpread = 0x9E3779B97F4A7C15;  // scatters neighbouring addresses
+    const u64 home = (reinterpret_cast<std::uintptr_t>(stream) >> 4) * kSpread >> 54;
+    return slots_[(home + probe) % kSlots];
   }
 
-  std::array<std::atomic<std::FILE*>, 1024> slots_{};
+  std::atomic<std::FILE*>* find(std::FILE* stream) {
+    if (stream == nullptr || stream == closed()) return nullptr;
+    for (std::size_t probe = 0; probe < kSlots; ++probe) {
+      std::atomic<std::FILE*>& slot = slot_of(stream, probe);
+      const std::FILE* held = slot;
+      if (held == stream) return &slot;
+      if (held == nullptr) return nullptr;
+    }
+    return nullptr;
+  }
+
+  static inline char closed_mark = 0;
+  std::array<std::atomic<std::FILE*>, kSlots> slots_{};
 };
 
 constinit OpenStreams open_streams;

@@ -160,6 +160,25 @@ TEST(Files, AreUnbufferedAndTellAShortReadFromAnError) {
   EXPECT_EQ(oss_fremove("DATA"), OSS_RC_REMOVE_FAILED);
 }
 
+TEST(Files, StreamsStayUsableOverManyOpeningsAndAClosedOneIsRefused) {
+  constexpr int kKeptOpen = 50;
+  constexpr int kOpenings = 5000;
+  std::vector<std::FILE*> kept(kKeptOpen, nullptr);
+  std::FILE* closed = nullptr;
+  for (int opening = 0; opening < kOpenings; ++opening) {
+    std::FILE*& file = kept[opening % kKeptOpen];
+    if (file != nullptr) {
+      ASSERT_OK(oss_fclose(closed = file));
+    }
+    ASSERT_OK(oss_fopen(&file, "DATA", "w+b")) << opening;
+    if (file != closed) {
+      EXPECT_EQ(oss_fseek(closed, 0, SEEK_SET), OSS_RC_INVALID_PARAMETER);
+    }
+  }
+  for (std::FILE* file : kept) EXPECT_OK(oss_fseek(file, 0, SEEK_SET));
+  for (std::FILE* file : kept) EXPECT_OK(oss_fclose(file));
+}
+
 TEST(Files, OnlyAMissingFileIsNotAvailable) {
   ASSERT_OK(init_tracing("OSS"));
   std::FILE* file = stdin;

@@ -127,6 +127,13 @@ std::optional<FullPath> parse_full_path(std::string_view utf8) {
   return path;
 }
 
+std::string host_path_as_spelt(const FullPath& path) {
+  if (host::root().empty() || path.drive > kLastDrive) return "";
+  std::string host_path = drive_folder(path.drive);
+  for (const std::string& name : path.names) host_path.append("/").append(name);
+  return host_path;
+}
+
 APIRET locate(const FullPath& path, HostFile* file) {
   if (host::root().empty() || path.drive > kLastDrive) return ERROR_INVALID_DRIVE;
   return locate_names(path.drive, path.names, file);

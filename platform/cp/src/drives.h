@@ -37,6 +37,9 @@ struct HostFile {
   struct stat status;
 };
 
+// The host path of the names as they are spelt, which may name nothing; empty without a root.
+std::string host_path_as_spelt(const FullPath& path);
+
 // ERROR_FILE_NOT_FOUND means that only the last name is missing; file->path is then the one to
 // create.
 APIRET locate(const FullPath& path, HostFile* file);

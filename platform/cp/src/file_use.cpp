@@ -3,9 +3,11 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "file_marks.h"
+#include "file_status.h"
 #include "host_errors.h"
 
 namespace cp {
@@ -36,7 +38,7 @@ Descriptor open_for(const std::string& path, int flags, short lock) {
   Descriptor file(open(path.c_str(), flags | kOpenOptions, kNewFileMode));
   struct stat status {};
   if (!file || lock != F_RDLCK || (flags & O_ACCMODE) != O_WRONLY ||
-      fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+      describe(file.get(), Times::kNotAsked, &status) != 0 || !S_ISREG(status.st_mode)) {
     return file;
   }
   const std::string self = "/proc/self/fd/" + std::to_string(file.get());
@@ -44,17 +46,21 @@ Descriptor open_for(const std::string& path, int flags, short lock) {
   return both ? std::move(both) : std::move(file);
 }
 
-APIRET open_locked(const std::string& path, int flags, short lock, Descriptor* result,
-                   struct stat* status) {
+// No answer when the path cannot be opened at the first attempt; errno then tells why.
+std::optional<APIRET> try_open_locked(const std::string& path, int flags, short lock,
+                                      Descriptor* result, struct stat* status) {
   for (int attempt = 1;; ++attempt) {
     Descriptor file = open_for(path, flags, lock);
+    if (!file && attempt == 1) return std::nullopt;
     if (!file) return from_errno(errno);
     const bool conflicts = is_busy(file.get(), lock);
-    if (fstat(file.get(), status) != 0) return from_errno(errno);
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    if (describe(file.get(), writing ? Times::kNotAsked : Times::kAsked, status) != 0) {
+      return from_errno(errno);
+    }
     // A use is kept out only by a claim, which needs a writer; a claim only by the uses of writers.
     const bool busy = conflicts && (lock == F_RDLCK || is_locked_by_a_writer(*status));
 
-    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
     if (S_ISDIR(status->st_mode)) return ERROR_ACCESS_DENIED;
     if (writing && (status->st_mode & kWriteBits) == 0) return ERROR_ACCESS_DENIED;
     if (busy) return ERROR_SHARING_VIOLATION;
@@ -67,7 +73,18 @@ APIRET open_locked(const std::string& path, int flags, short lock, Descriptor* r
   }
 }
 
+APIRET open_locked(const std::string& path, int flags, short lock, Descriptor* result,
+                   struct stat* status) {
+  const std::optional<APIRET> rc = try_open_locked(path, flags, lock, result, status);
+  return rc ? *rc : from_errno(errno);
+}
+
 }  // namespace
+
+std::optional<APIRET> open_in_use_if_there(const std::string& path, int flags, Descriptor* file,
+                                           struct stat* status) {
+  return try_open_locked(path, flags, F_RDLCK, file, status);
+}
 
 APIRET open_in_use(const std::string& path, int flags, Descriptor* file, struct stat* status) {
   return open_locked(path, flags, F_RDLCK, file, status);

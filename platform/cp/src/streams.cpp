@@ -1,14 +1,18 @@
 // Standard streams on drive paths, in binary and in text mode.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "base/text.h"
 #include "cp/files.h"
 #include "drives.h"
+#include "file_status.h"
 #include "file_use.h"
 #include "host_errors.h"
 #include "plain_files.h"
@@ -104,15 +108,28 @@ std::FILE* cookie_stream(int file, const char* mode, bool text, bool writes_only
   return stream;
 }
 
-APIRET open_file(const char* path, int flags, Descriptor* file) {
+// Most paths are spelt as the host spells them, and a name that the host has as it is spelt is the
+// one that a search without regard to case would answer. So the file is opened by the path as it is
+// spelt, and searched for only when the host cannot open that; nothing is created before the
+// search.
+APIRET open_as_located(const char* path, int flags, Descriptor* file, struct stat* status) {
+  FullPath full;
+  if (const APIRET rc = parse_path(path, &full)) return rc;
+  if (const std::string spelt = host_path_as_spelt(full); !spelt.empty()) {
+    if (const auto rc = open_in_use_if_there(spelt, flags & ~O_CREAT, file, status)) return *rc;
+  }
   HostFile found;
-  const APIRET located = locate(path, &found);
+  const APIRET located = locate(full, &found);
   const bool creating = located == ERROR_FILE_NOT_FOUND && (flags & O_CREAT) != 0;
   if (located != NO_ERROR && !creating) return located;
+  return open_in_use(found.path, flags, file, status);
+}
 
+APIRET open_file(const char* path, int flags, Descriptor* file) {
   // The file is emptied only once it is known that it may be written.
-  if (const APIRET rc = open_in_use(found.path, flags & ~O_TRUNC, file, &found.status)) return rc;
-  if (found.status.st_size == 0) return NO_ERROR;
+  struct stat status {};
+  if (const APIRET rc = open_as_located(path, flags & ~O_TRUNC, file, &status)) return rc;
+  if (status.st_size == 0) return NO_ERROR;
   if ((flags & O_TRUNC) != 0 && ftruncate(file->get(), 0) != 0) return from_errno(errno);
   if ((flags & O_APPEND) != 0 && lseek(file->get(), 0, SEEK_END) < 0) return from_errno(errno);
   return NO_ERROR;
@@ -154,6 +171,24 @@ APIRET open_plain_stream(const char* path, const char* mode, std::FILE** stream)
 int set_stream_length(std::FILE* stream, i64 length) {
   if (stream == nullptr || std::fflush(stream) != 0) return -1;
   return ftruncate(fileno(stream), length);
+}
+
+i64 stream_length(std::FILE* stream) {
+  struct stat status {};
+  if (stream == nullptr || std::fflush(stream) != 0 ||
+      describe(fileno(stream), Times::kNotAsked, &status) != 0) {
+    return -1;
+  }
+  return status.st_size;
+}
+
+i64 file_size_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      !std::in_range<i64>(limit.rlim_cur)) {
+    return std::numeric_limits<i64>::max();
+  }
+  return static_cast<i64>(limit.rlim_cur);
 }
 
 }  // namespace cp

@@ -48,6 +48,7 @@ TEST(Streams, TextModeTranslatesLineEndsAndKeepsTruePositions) {
 TEST(Streams, LengthCountsWhatIsStillBuffered) {
   Stream stream = opened("Data", "wb");
   std::fputs("a\nbcdef", stream.get());
+  EXPECT_EQ(cp::stream_length(stream.get()), 7);
   EXPECT_EQ(cp::set_stream_length(stream.get(), 3), 0);
   stream.reset();
   EXPECT_EQ(read_file("Data"), "a\nb");
@@ -69,6 +70,22 @@ TEST(Streams, FailuresAreToldApart) {
     EXPECT_EQ(stream, nullptr);
   }
   EXPECT_EQ(read_file("DIR/LOCKED"), "kept");
+}
+
+TEST(Streams, OpenTheFileThatThePathNamesInAnyCase) {
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"Dir\\twin", "r+b", "Dir/twin"}, {"DIR\\TWIN", "r+b", "Dir/TWIN"},
+      {"dir\\Twin", "r+", "Dir/TWIN"},  {"Dir\\Twin", "wb", "Dir/TWIN"},
+      {"Dir\\Twin", "ab", "Dir/TWIN"},  {"dir\\New", "w+b", "Dir/New"},
+  };
+  for (const auto& [path, mode, written] : cases) {
+    write_file("Dir/twin", "");
+    write_file("Dir/TWIN", "");
+    std::fputs("x", opened(path, mode).get());
+    EXPECT_EQ(read_file(written), "x") << path << ' ' << mode;
+    EXPECT_EQ(entries_in("Dir"), std::string_view(written) == "Dir/New" ? 3 : 2) << path;
+    fs::remove_all("Dir");
+  }
 }
 
 TEST(Files, AreMadeAndDeletedUnderOneNameInAnyCase) {

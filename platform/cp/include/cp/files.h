@@ -78,4 +78,12 @@ APIRET append_to_plain_file(const char* path, std::string_view bytes);
 // Cuts or extends the file of a stream; 0, or -1.
 int set_stream_length(std::FILE* stream, i64 length);
 
+// The length of the file of a stream, with what is still buffered; -1 on failure. Unlike a seek to
+// the end, it leaves the stream's position, and the next write costs no more for it.
+i64 stream_length(std::FILE* stream);
+
+// The host's limit on the size of the files that this process writes: a write is cut short where it
+// would reach beyond it, even in a file that is longer already.
+i64 file_size_limit();
+
 }  // namespace cp
