@@ -162,23 +162,14 @@ bool is_dead(const cdm_process_data& process) {
   return oss_query_process(process.key) == OSS_RC_NOT_FOUND;
 }
 
-GlobalLock::GlobalLock(const cdm_global_data& global) : lock_(global.lock) {
-  kCdmLog.note("request_global_lock");
+HeldLock::HeldLock(u32 lock, const char* request_note, const char* release_note)
+    : lock_(lock), release_note_(release_note) {
+  kCdmLog.note(request_note);
   kCdmLog.check("oss_request_lock", oss_request_lock(lock_, OSS_WAIT_FOREVER));
 }
 
-GlobalLock::~GlobalLock() {
-  kCdmLog.note("release_global_lock");
-  kCdmLog.check("oss_release_lock", oss_release_lock(lock_));
-}
-
-DefinitionsLock::DefinitionsLock(const cdm_global_data& global) : lock_(global.definitions_lock) {
-  kCdmLog.note("request_definitions_lock");
-  kCdmLog.check("oss_request_lock", oss_request_lock(lock_, OSS_WAIT_FOREVER));
-}
-
-DefinitionsLock::~DefinitionsLock() {
-  kCdmLog.note("release_definitions_lock");
+HeldLock::~HeldLock() {
+  kCdmLog.note(release_note_);
   kCdmLog.check("oss_release_lock", oss_release_lock(lock_));
 }
 

@@ -68,28 +68,29 @@ void detach_the_dead(cdm_global_data& global);
 
 bool is_dead(const cdm_process_data& process);
 
-// Holds the global lock for a scope.
-class GlobalLock {
+// Holds one of the data manager's locks for a scope, and traces taking and releasing it.
+class HeldLock {
  public:
-  explicit GlobalLock(const cdm_global_data& global);
-  GlobalLock(const GlobalLock&) = delete;
-  GlobalLock& operator=(const GlobalLock&) = delete;
-  ~GlobalLock();
+  HeldLock(u32 lock, const char* request_note, const char* release_note);
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock();
 
  private:
   u32 lock_;
+  const char* release_note_;
 };
 
-// Holds the definitions lock for a scope.
-class DefinitionsLock {
+class GlobalLock : public HeldLock {
  public:
-  explicit DefinitionsLock(const cdm_global_data& global);
-  DefinitionsLock(const DefinitionsLock&) = delete;
-  DefinitionsLock& operator=(const DefinitionsLock&) = delete;
-  ~DefinitionsLock();
+  explicit GlobalLock(const cdm_global_data& global)
+      : HeldLock(global.lock, "request_global_lock", "release_global_lock") {}
+};
 
- private:
-  u32 lock_;
+class DefinitionsLock : public HeldLock {
+ public:
+  explicit DefinitionsLock(const cdm_global_data& global)
+      : HeldLock(global.definitions_lock, "request_definitions_lock", "release_definitions_lock") {}
 };
 
 }  // namespace cdm
