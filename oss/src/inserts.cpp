@@ -11,8 +11,6 @@
 #include <type_traits>
 #include <utility>
 
-#include <sys/types.h>
-
 #include "base/text.h"
 #include "base/types.h"
 #include "cp/system.h"
@@ -212,7 +210,8 @@ bool append_integer(std::string* text, const Conversion& conversion, va_list* ar
                      : append_printed(text, conversion, va_arg(*arguments, std::uintmax_t));
   }
   if (length == "z" || length == "Z") {
-    return is_signed ? append_printed(text, conversion, va_arg(*arguments, ssize_t))
+    return is_signed ? append_printed(text, conversion,
+                                      va_arg(*arguments, std::make_signed_t<std::size_t>))
                      : append_printed(text, conversion, va_arg(*arguments, std::size_t));
   }
   if (length == "t") return append_printed(text, conversion, va_arg(*arguments, std::ptrdiff_t));
