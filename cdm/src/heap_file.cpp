@@ -32,17 +32,29 @@ Fields fields_of(const hf_entry& entry) {
           static_cast<u32>(head >> 48) | last << 16};
 }
 
-// The blocks with a byte inside [start, end), or around it when it is empty. The arrays' size is
-// a multiple of the lanes, so that each step takes so many entries at once.
-u32 count_overlaps(std::span<const u32> starts, std::span<const u32> ends, u32 start, u32 end) {
-  u32 overlaps = 0;
-  for (std::size_t first = 0; first < starts.size(); first += kLanes) {
-    const u32* const begin = &starts[first];
-    const u32* const finish = &ends[first];
-    for (u32 lane = 0; lane < kLanes; ++lane) {
-      overlaps += (begin[lane] < end) & (start < finish[lane]);
-    }
+// Calls `visit` with the first entry of each run that may hold a block with a byte inside
+// [start, end], or one that ends at start or begins at end.
+template <typename Runs, typename Visit>
+void for_runs_near(const Runs& runs, u32 start, u32 end, Visit visit) {
+  for (u32 run = 0; run < runs.size(); ++run) {
+    if (runs[run].low <= end && start <= runs[run].high) visit(run * kSlackRun);
   }
+}
+
+// The blocks with a byte inside [start, end), or around it when it is empty. Each step takes
+// kLanes entries at once.
+template <typename Places>
+u32 count_overlaps(const Places& places, u32 start, u32 end) {
+  u32 overlaps = 0;
+  for_runs_near(places.runs, start, end, [&](u32 run_start) {
+    for (u32 first = run_start; first < run_start + kSlackRun; first += kLanes) {
+      const u32* const begin = &places.starts[first];
+      const u32* const finish = &places.ends[first];
+      for (u32 lane = 0; lane < kLanes; ++lane) {
+        overlaps += (begin[lane] < end) & (start < finish[lane]);
+      }
+    }
+  });
   return overlaps;
 }
 
@@ -56,34 +68,31 @@ struct Around {
   u32 after = 0;
 };
 
-Around look_around(std::span<const u32> starts, std::span<const u32> ends, u32 start, u32 end) {
+template <typename Places>
+Around look_around(const Places& places, u32 start, u32 end) {
   Around found;
-  for (std::size_t first = 0; first < starts.size(); first += kLanes) {
-    const u32* const begin = &starts[first];
-    const u32* const finish = &ends[first];
-    for (u32 lane = 0; lane < kLanes; ++lane) {
-      const u32 number = static_cast<u32>(first) + lane + 1;
-      const u32 ends_here = finish[lane] == start;
-      const u32 begins_there = begin[lane] == end;
-      found.overlaps += (begin[lane] < end) & (start < finish[lane]);
-      found.ending_here += ends_here;
-      found.beginning_there += begins_there;
-      found.before += ends_here * number;
-      found.after += begins_there * number;
+  for_runs_near(places.runs, start, end, [&](u32 run_start) {
+    for (u32 first = run_start; first < run_start + kSlackRun; first += kLanes) {
+      const u32* const begin = &places.starts[first];
+      const u32* const finish = &places.ends[first];
+      for (u32 lane = 0; lane < kLanes; ++lane) {
+        const u32 number = first + lane + 1;
+        const u32 ends_here = finish[lane] == start;
+        const u32 begins_there = begin[lane] == end;
+        found.overlaps += (begin[lane] < end) & (start < finish[lane]);
+        found.ending_here += ends_here;
+        found.beginning_there += begins_there;
+        found.before += ends_here * number;
+        found.after += begins_there * number;
+      }
     }
-  }
+  });
   return found;
 }
 
-// The arrays of places that the last change on this thread filled. The next one takes their memory,
-// which is then in place already: arrays as large as an index cost more to map than to fill.
-struct SpareArrays {
-  std::vector<u32> starts;
-  std::vector<u32> ends;
-};
-thread_local SpareArrays spare_arrays;
-
 }  // namespace
+
+thread_local std::optional<HeapFile::Vacancies> HeapFile::last_vacancies_;
 
 hf_header read_heap_header(File& file) {
   hf_header header;
@@ -116,8 +125,12 @@ hf_entry HeapFile::locate(u32 bn) {
   return block;
 }
 
+// What a change that failed found cannot be trusted, but its memory can be used again: arrays as
+// large as an index cost more to map than to fill.
 HeapFile::~HeapFile() {
-  if (vacancies_) spare_arrays = {std::move(vacancies_->starts), std::move(vacancies_->ends)};
+  if (!vacancies_) return;
+  if (!changed_) vacancies_->surveyed.clear();
+  last_vacancies_ = std::move(vacancies_);
 }
 
 hf_entry& HeapFile::entry(u32 bn) {
@@ -155,76 +168,88 @@ bool HeapFile::in_data_area(const hf_entry& block) const {
 
 // Finds the vacancies, and checks that the blocks add up to what the header says. Where each block
 // lies is checked when a change touches it.
+//
+// Only the runs whose entries differ from those last summed up are summed up again.
 bool HeapFile::survey() {
+  if (!vacancies_) vacancies_ = std::exchange(last_vacancies_, std::nullopt);
+  if (!vacancies_) vacancies_.emplace();
+  Vacancies& found = *vacancies_;
   const u32 count = header_.index_count;
   const u32 runs = (count + kSlackRun - 1) / kSlackRun;
-  SpareArrays arrays = std::exchange(spare_arrays, {});
-  if (vacancies_) arrays = {std::move(vacancies_->starts), std::move(vacancies_->ends)};
-  std::vector<u32>& starts = arrays.starts;
-  std::vector<u32>& ends = arrays.ends;
-  starts.resize(runs * kSlackRun);
-  ends.resize(starts.size());
-  std::vector<u32> run_slack(runs);
-  u32 first_free = count;
+  const bool known = found.surveyed.size() == count && found.runs.size() == runs;
+  if (!known) {
+    found.runs.assign(runs, Run{});
+    found.starts.resize(runs * kSlackRun);
+    found.ends.resize(found.starts.size());
+    found.surveyed.resize(count);
+  }
+  for (u32 run = 0; run < runs; ++run) {
+    const u32 first = run * kSlackRun;
+    const std::size_t bytes = std::min(kSlackRun, count - first) * sizeof(hf_entry);
+    if (!known || std::memcmp(&found.surveyed[first], &index_[first], bytes) != 0) sum_up_run(run);
+  }
+
+  found.first_free = count;
   u64 used = 0;
   u64 slack = 0;
   bool sound = true;
   for (u32 run = 0; run < runs; ++run) {
-    u32 largest = 0;
-    const u32 last = std::min(count, (run + 1) * kSlackRun);
-    for (u32 bn = run * kSlackRun; bn < last; ++bn) {
-      const Fields block = fields_of(index_[bn]);
-      if (block.offset == HF_NO_OFFSET) [[unlikely]] {
-        first_free = std::min(first_free, bn);
-        starts[bn] = kNowhere;
-        ends[bn] = 0;
-        continue;
-      }
-      used += block.used;
-      starts[bn] = block.offset;
-      ends[bn] = block.offset + block.alloc;
-      if (block.alloc != block.used) [[unlikely]] {
-        sound &= block.alloc > block.used;
-        slack += block.alloc - block.used;
-        largest = std::max(largest, block.alloc - block.used);
-      }
-    }
-    run_slack[run] = largest;
+    const Run& summed = found.runs[run];
+    found.first_free = std::min(found.first_free, summed.first_free);
+    used += summed.used;
+    slack += summed.slack;
+    sound &= summed.sound;
   }
-  std::fill(starts.begin() + count, starts.end(), kNowhere);
-  std::fill(ends.begin() + count, ends.end(), 0);
-  vacancies_ = Vacancies{first_free, std::move(run_slack), std::move(starts), std::move(ends)};
   return sound && used + slack == header_.data_size && used == header_.data_used;
+}
+
+// Sums up a run from the copy, and keeps the entries that it was summed up from.
+void HeapFile::sum_up_run(u32 run) {
+  Vacancies& found = *vacancies_;
+  const u32 first = run * kSlackRun;
+  const u32 last = std::min<u32>(first + kSlackRun, header_.index_count);
+  Run summed;
+  for (u32 bn = first; bn < last; ++bn) {
+    const Fields block = fields_of(index_[bn]);
+    if (block.offset == HF_NO_OFFSET) {
+      summed.first_free = std::min(summed.first_free, bn);
+      found.starts[bn] = kNowhere;
+      found.ends[bn] = 0;
+      continue;
+    }
+    const u32 end = block.offset + block.alloc;
+    found.starts[bn] = block.offset;
+    found.ends[bn] = end;
+    summed.low = std::min(summed.low, block.offset);
+    summed.high = std::max(summed.high, end);
+    summed.used += block.used;
+    summed.sound &= block.alloc >= block.used;
+    summed.slack += block.alloc - block.used;
+    summed.largest = std::max(summed.largest, block.alloc - block.used);
+  }
+  std::fill(found.starts.data() + last, found.starts.data() + first + kSlackRun, kNowhere);
+  std::fill(found.ends.data() + last, found.ends.data() + first + kSlackRun, 0);
+  std::copy(index_ + first, index_ + last, found.surveyed.data() + first);
+  found.runs[run] = summed;
 }
 
 // Called for each entry that changes.
 void HeapFile::note_vacancies(u16 bn) {
-  const hf_entry& block = index_[bn];
+  const u32 run = bn / kSlackRun;
+  sum_up_run(run);
   u32& first_free = vacancies_->first_free;
-  if (block.is_free()) {
-    first_free = std::min<u32>(first_free, bn);
-  } else if (bn == first_free) {
-    while (++first_free < header_.index_count && !index_[first_free].is_free()) continue;
+  const std::vector<Run>& runs = vacancies_->runs;
+  if (runs[run].first_free < first_free) {
+    first_free = runs[run].first_free;
+  } else if (first_free / kSlackRun == run) {
+    first_free = header_.index_count;
+    for (u32 later = run; later < runs.size(); ++later) {
+      if (runs[later].first_free != kNowhere) {
+        first_free = runs[later].first_free;
+        break;
+      }
+    }
   }
-  u32& largest = vacancies_->run_slack[bn / kSlackRun];
-  const u32 slack = block.is_free() ? 0 : block.slack();
-  largest = slack >= largest ? slack : largest_slack_in_run(bn / kSlackRun);
-  note_place(bn);
-}
-
-void HeapFile::note_place(u16 bn) {
-  const hf_entry& block = index_[bn];
-  vacancies_->starts[bn] = block.is_free() ? kNowhere : u32{block.offset};
-  vacancies_->ends[bn] = block.is_free() ? 0 : block.end();
-}
-
-u32 HeapFile::largest_slack_in_run(u32 run) const {
-  const u32 end = std::min<u32>((run + 1) * kSlackRun, header_.index_count);
-  u32 largest = 0;
-  for (u32 bn = run * kSlackRun; bn < end; ++bn) {
-    if (!index_[bn].is_free()) largest = std::max(largest, index_[bn].slack());
-  }
-  return largest;
 }
 
 // The lowest-numbered block with so much slack. Any block has room for nothing.
@@ -233,9 +258,9 @@ std::optional<u16> HeapFile::first_with_slack(u32 len) const {
     const auto used = std::ranges::find_if_not(entries(), &hf_entry::is_free);
     if (used != entries().end()) return used - entries().begin();
   }
-  const std::vector<u32>& run_slack = vacancies_->run_slack;
-  for (u32 run = 0; run < run_slack.size(); ++run) {
-    if (run_slack[run] < len) continue;
+  const std::vector<Run>& runs = vacancies_->runs;
+  for (u32 run = 0; run < runs.size(); ++run) {
+    if (runs[run].largest < len) continue;
     const u32 end = std::min<u32>((run + 1) * kSlackRun, header_.index_count);
     for (u32 bn = run * kSlackRun; bn < end; ++bn) {
       if (!index_[bn].is_free() && index_[bn].slack() >= len) return bn;
@@ -417,7 +442,7 @@ u64 HeapFile::rank(u32 bn) const {
 HeapFile::Neighbours HeapFile::neighbours(u16 bn) const {
   const u32 start = index_[bn].offset;
   const u32 end = index_[bn].end();
-  const Around around = look_around(vacancies_->starts, vacancies_->ends, start, end);
+  const Around around = look_around(*vacancies_, start, end);
   if (around.overlaps > (start < end ? 1 : 0)) fail_as_damaged();  // one with content meets itself
   if (start == end || around.ending_here > 1 || around.beginning_there > 1) {
     return neighbours_by_rank(bn);
@@ -470,7 +495,7 @@ const hf_entry& HeapFile::written_into(u16 bn) {
 void HeapFile::check_alone(u16 bn) const {
   const u32 start = index_[bn].offset;
   const u32 end = index_[bn].end();
-  const u32 overlaps = count_overlaps(vacancies_->starts, vacancies_->ends, start, end);
+  const u32 overlaps = count_overlaps(*vacancies_, start, end);
   if (overlaps > (start < end ? 1 : 0)) fail_as_damaged();  // a block with content meets itself
 }
 

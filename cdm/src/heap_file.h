@@ -93,6 +93,7 @@ class HeapFile {
       steps();
       if (file_.size() > header_.data_end()) file_.cut(header_.data_end());
     });
+    changed_ = true;
   }
 
   // Reads what is left of the index, checks that its blocks add up to the header's sizes, and
@@ -121,29 +122,45 @@ class HeapFile {
     std::span<u16> blocks;
   };
 
-  // The lowest free entry, and the largest slack in each run of kSlackRun entries: what
-  // allocations look for, found without a walk over every block. Kept in step with the copy by
-  // write_entry() and write_index().
-  // Also where each entry's block begins and ends, an array each, so that a search for the blocks
-  // around one takes several entries at a step. Free entries, and those that pad the arrays to a
-  // multiple of kLanes, begin at kNowhere and end at 0, so that no place lies inside them.
+  // What a run of kSlackRun entries holds, so that searches pass over the runs that cannot hold
+  // what they look for.
+  struct Run {
+    u32 used = 0;  // the content of its blocks
+    u32 slack = 0;
+    u32 largest = 0;  // the largest slack of one block
+    u32 first_free = kNowhere;
+    u32 low = kNowhere;  // no block of the run begins before it or ends behind high
+    u32 high = 0;
+    bool sound = true;  // no block uses more than it has
+  };
+
+  // The lowest free entry, and what each run holds: what allocations look for, found without a
+  // walk over every block. Also where each entry's block begins and ends, an array each, so that a
+  // search for the blocks around one takes several entries at a step. Free entries, and those that
+  // pad the arrays to a multiple of kSlackRun, begin at kNowhere and end at 0, so that no place
+  // lies inside them.
+  //
+  // Each run is summed up from the entries that `surveyed` keeps of it, and summed up again
+  // whenever one of them is written. What is found is kept for the next change on this thread,
+  // which sums up again only the runs whose entries it finds changed.
   struct Vacancies {
-    u32 first_free;
-    std::vector<u32> run_slack;
+    u32 first_free = 0;
+    std::vector<Run> runs;
     std::vector<u32> starts;
     std::vector<u32> ends;
+    std::vector<hf_entry> surveyed;
   };
 
   std::span<hf_entry> entries() const { return {index_, header_.index_count}; }
   hf_entry& entry(u32 bn);
   bool in_data_area(const hf_entry& block) const;
   bool survey();
+  void sum_up_run(u32 run);
   bool mend_interrupted_slide();
   [[noreturn]] void fail_as_damaged() const;
   const hf_entry& touched(u16 bn) const;
   const hf_entry& written_into(u16 bn);
   void note_vacancies(u16 bn);
-  u32 largest_slack_in_run(u32 run) const;
   std::optional<u16> first_with_slack(u32 len) const;
   bool no_used_block();
 
@@ -157,7 +174,6 @@ class HeapFile {
   Neighbours neighbours(u16 bn) const;
   Neighbours neighbours_by_rank(u16 bn) const;
   void check_alone(u16 bn) const;
-  void note_place(u16 bn);
   std::optional<BlockList> list_blocks();
 
   void grow_index();
@@ -177,7 +193,9 @@ class HeapFile {
   hf_entry*& index_;
   std::vector<bool> unread_;  // by pieces of kIndexPiece entries; empty once all are read
   std::optional<Vacancies> vacancies_;
+  static thread_local std::optional<Vacancies> last_vacancies_;  // what the last change found
   std::vector<u16> checked_;  // blocks found to overlap no other in this change
+  bool changed_ = false;      // a change ran to its end
 };
 
 // hf_prepare, which reads the whole index, or a preparation for a copy that is filled as it is
