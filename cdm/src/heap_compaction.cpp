@@ -8,6 +8,29 @@
 #include "heap_file.h"
 
 namespace cdm {
+namespace {
+
+constexpr u32 kDigitBits = 13;
+static_assert(u64{HF_NO_OFFSET} << 1 < u64{1} << 2 * kDigitBits);  // an offset and one bit
+
+// Sorts values of 16 + 2 * kDigitBits bits by all but their low 16, which hold block numbers;
+// those equal above keep their order. Two passes that count each digit cost far less than
+// comparisons, on an index of tens of thousands of blocks.
+void sort_above_numbers(std::vector<u64>& values) {
+  std::vector<u64> sorted(values.size());
+  std::vector<u32> starts(1 << kDigitBits);
+  for (u32 shift = 16; shift < 16 + 2 * kDigitBits; shift += kDigitBits) {
+    std::ranges::fill(starts, 0);
+    const auto digit = [shift](u64 value) { return value >> shift & ((1 << kDigitBits) - 1); };
+    for (const u64 value : values) ++starts[digit(value)];
+    u32 start = 0;
+    for (u32& count : starts) start += std::exchange(count, start);
+    for (const u64 value : values) sorted[starts[digit(value)]++] = value;
+    values.swap(sorted);
+  }
+}
+
+}  // namespace
 
 bool HeapFile::bubble(u32 need) {
   const std::optional<BlockList> list = list_blocks();
@@ -51,15 +74,19 @@ std::optional<HeapFile::BlockList> HeapFile::list_blocks() {
     kHeapLog.error(Message::kNoMemoryToCompact);
     return std::nullopt;
   }
-  // Sorted by their ranks, which end in their numbers.
-  std::vector<u64> ranks;
-  ranks.reserve(header_.index_count);
+  // In the order of their ranks. Two blocks with content never share an offset in a file that
+  // passes the check below, so the order by offset, then by content or not, then by number, is the
+  // same.
+  std::vector<u64> places;
+  places.reserve(header_.index_count);
   for (u32 bn = 0; bn < header_.index_count; ++bn) {
-    if (!index_[bn].is_free()) ranks.push_back(rank(bn));
+    const hf_entry& block = index_[bn];
+    if (!block.is_free())
+      places.push_back((u64{block.offset} << 1 | (block.alloc != 0)) << 16 | bn);
   }
-  std::ranges::sort(ranks);
-  const std::span blocks(memory.get(), ranks.size());
-  std::ranges::transform(ranks, blocks.begin(), [](u64 rank) { return static_cast<u16>(rank); });
+  sort_above_numbers(places);
+  const std::span blocks(memory.get(), places.size());
+  std::ranges::transform(places, blocks.begin(), [](u64 place) { return static_cast<u16>(place); });
   // What the list is used for moves blocks, so they must tile the data area.
   u32 end = header_.data_start();
   for (const u16 bn : blocks) {
