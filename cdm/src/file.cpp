@@ -50,13 +50,13 @@ void File::write(u32 offset, std::string_view bytes, std::string_view old) {
   if (offset < size_before_) {
     const std::size_t length = std::min<std::size_t>(bytes.size(), size_before_ - offset);
     if (old.size() >= length) {
-      overwritten_.emplace_back(offset, old.substr(0, length));
+      overwritten_.push_back({offset, std::string(old.substr(0, length))});
     } else if (in_window(offset, length)) {
-      overwritten_.emplace_back(offset, std::string(&window_[offset - window_start_], length));
+      overwritten_.push_back({offset, std::string(&window_[offset - window_start_], length)});
     } else {
       std::string kept(length, '\0');
       read(offset, kept);
-      overwritten_.emplace_back(offset, std::move(kept));
+      overwritten_.push_back({offset, std::move(kept)});
     }
   }
   if (!put(offset, bytes)) fail(failure_, "write failed");
@@ -66,16 +66,36 @@ bool File::in_window(u32 offset, std::size_t length) const {
   return offset >= window_start_ && offset + length <= window_end_;
 }
 
+// Calls `step` with the offset and length of each piece of a move of so many bytes, in an order in
+// which no piece overwrites bytes that are still to move: upwards, the top goes first.
+template <typename Step>
+void in_pieces(u32 from, u32 to, u32 count, u32 piece, Step step) {
+  for (u32 done = 0; done < count;) {
+    const u32 length = std::min(piece, count - done);
+    step(to > from ? count - done - length : done, length);
+    done += length;
+  }
+}
+
 void File::move(u32 from, u32 to, u32 count, const Log& log) {
   if (count == 0) return;
-  // Ranges that overlap are read once, together: the bytes overwritten are then at hand too.
+  // Ranges that overlap within the file as the change found it are read once, together. Undone,
+  // the move goes back, and only the old bytes that the moved ones covered and the move back
+  // does not bring are kept: those below the moved bytes when they went down, else above them.
   const u32 low = std::min(from, to);
-  const u64 high = u64{std::max(from, to)} + count;
-  if (high - low < u64{count} * 2 && high <= size()) {
+  const u32 distance = std::max(from, to) - low;
+  const u64 high = u64{low} + distance + count;
+  if (distance < count && high <= size_before_) {
     const u32 span = high - low;
     if (const Shared<char[]> both = allocate_array<char>(span)) {
       read(low, {both.get(), span});
-      write(to, {both.get() + (from - low), count}, {both.get() + (to - low), count});
+      const u32 uncovered = to < from ? to : from + count;
+      Undo undo{uncovered, std::string(both.get() + (uncovered - low), distance), to, from, count};
+      if (!put(to, {both.get() + (from - low), count})) {
+        overwritten_.push_back({to, std::string(both.get() + (to - low), count)});
+        fail(failure_, "write failed");
+      }
+      overwritten_.push_back(std::move(undo));
       return;
     }
   }
@@ -83,15 +103,24 @@ void File::move(u32 from, u32 to, u32 count, const Log& log) {
   const Shared<char[]> whole = allocate_array<char>(count);
   if (!whole) log.error(Message::kSmallerBuffers);
   const std::span<char> buffer = whole ? std::span(whole.get(), count) : small;
-
-  for (u32 done = 0; done < count;) {
-    const u32 length = std::min<u32>(buffer.size(), count - done);
-    // Upwards, the top goes first: else it would be overwritten before it is read.
-    const u32 at = to > from ? count - done - length : done;
+  in_pieces(from, to, count, buffer.size(), [&](u32 at, u32 length) {
     read(from + at, buffer.first(length));
     write(to + at, {buffer.data(), length});
-    done += length;
-  }
+  });
+}
+
+// Puts the bytes of a move back, as far as it can: a failure here does not stop the other steps
+// of taking a change back.
+void File::move_back(u32 from, u32 to, u32 count) {
+  char small[kSmallPiece];
+  const Shared<char[]> whole = allocate_array<char>(count);
+  const std::span<char> buffer = whole ? std::span(whole.get(), count) : small;
+  in_pieces(from, to, count, buffer.size(), [&](u32 at, u32 length) {
+    u32 got = 0;
+    if (seek(from + at) && oss_fread(buffer.data(), 1, length, stream_, &got) == OSS_RC_OK) {
+      put(to + at, {buffer.data(), length});
+    }
+  });
 }
 
 void File::cut(u32 length) {
@@ -128,8 +157,10 @@ void File::take_back() {
   window_end_ = 0;
   if (size_ != size_before_) oss_fchsize(stream_, static_cast<i32>(size_before_));
   size_.reset();
-  std::for_each(overwritten_.rbegin(), overwritten_.rend(),
-                [&](const auto& piece) { put(piece.first, piece.second); });
+  std::for_each(overwritten_.rbegin(), overwritten_.rend(), [&](const Undo& undo) {
+    if (undo.count != 0) move_back(undo.from, undo.to, undo.count);
+    put(undo.offset, undo.bytes);
+  });
 }
 
 }  // namespace cdm

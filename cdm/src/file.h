@@ -68,15 +68,27 @@ class File {
   bool put(u32 offset, std::string_view bytes);
   bool in_window(u32 offset, std::size_t length) const;
   void read_through_window(u32 offset, std::span<char> into);
+  void move_back(u32 from, u32 to, u32 count);
   void take_back();
 
   std::FILE* stream_;
   CDM_RC failure_;
   std::optional<u32> size_;
 
-  // The file as the last change found it: its length, and its old bytes by offset.
+  // What puts back one step of a change: `count` bytes moved back from `from` to `to`, then
+  // `bytes` written at `offset`. A move whose ranges overlap keeps only the old bytes that the
+  // move back cannot bring.
+  struct Undo {
+    u32 offset;
+    std::string bytes;
+    u32 from = 0;
+    u32 to = 0;
+    u32 count = 0;
+  };
+
+  // The file as the last change found it: its length, and what puts back its old bytes.
   u32 size_before_ = 0;
-  std::vector<std::pair<u32, std::string>> overwritten_;
+  std::vector<Undo> overwritten_;
 
   u32 window_start_ = 0;
   u32 window_end_ = 0;
