@@ -125,12 +125,11 @@ hf_entry HeapFile::locate(u32 bn) {
   return block;
 }
 
-// What a change that failed found cannot be trusted, but its memory can be used again: arrays as
-// large as an index cost more to map than to fill.
+// Kept whether the change succeeded or not: each run is summed up from the entries kept with it,
+// and the next survey sums up again whatever the file holds otherwise. Even where nothing can be
+// used again, the memory can: arrays as large as an index cost more to map than to fill.
 HeapFile::~HeapFile() {
-  if (!vacancies_) return;
-  if (!changed_) vacancies_->surveyed.clear();
-  last_vacancies_ = std::move(vacancies_);
+  if (vacancies_) last_vacancies_ = std::move(vacancies_);
 }
 
 hf_entry& HeapFile::entry(u32 bn) {

@@ -93,7 +93,6 @@ class HeapFile {
       steps();
       if (file_.size() > header_.data_end()) file_.cut(header_.data_end());
     });
-    changed_ = true;
   }
 
   // Reads what is left of the index, checks that its blocks add up to the header's sizes, and
@@ -195,7 +194,6 @@ class HeapFile {
   std::optional<Vacancies> vacancies_;
   static thread_local std::optional<Vacancies> last_vacancies_;  // what the last change found
   std::vector<u16> checked_;  // blocks found to overlap no other in this change
-  bool changed_ = false;      // a change ran to its end
 };
 
 // hf_prepare, which reads the whole index, or a preparation for a copy that is filled as it is
