@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -32,13 +33,29 @@ Fields fields_of(const hf_entry& entry) {
           static_cast<u32>(head >> 48) | last << 16};
 }
 
-// Calls `visit` with the first entry of each run that may hold a block with a byte inside
-// [start, end], or one that ends at start or begins at end.
-template <typename Runs, typename Visit>
-void for_runs_near(const Runs& runs, u32 start, u32 end, Visit visit) {
-  for (u32 run = 0; run < runs.size(); ++run) {
-    if (runs[run].low <= end && start <= runs[run].high) visit(run * kSlackRun);
+// The stretch of an offset; those beyond the last count as the last.
+u32 stretch_of(u32 offset) { return std::min(offset, HF_NO_OFFSET) >> kStretchShift; }
+
+// Calls `visit` with each member of a set of bits.
+template <std::size_t kWords, typename Visit>
+void for_members(const std::array<u64, kWords>& set, Visit visit) {
+  for (u32 word = 0; word < kWords; ++word) {
+    for (u64 bits = set[word]; bits != 0; bits &= bits - 1) {
+      visit(word * 64 + std::countr_zero(bits));
+    }
   }
+}
+
+// Calls `visit` with the first entry of each run that may hold a block with a byte inside
+// [start, end), one that ends at start or begins at end, or an empty one at either.
+template <typename Places, typename Visit>
+void for_runs_near(const Places& places, u32 start, u32 end, Visit visit) {
+  RunSet runs{};
+  for (u32 stretch = stretch_of(start == 0 ? 0 : start - 1); stretch <= stretch_of(end);
+       ++stretch) {
+    for (u32 word = 0; word < runs.size(); ++word) runs[word] |= places.near[stretch][word];
+  }
+  for_members(runs, [&](u32 run) { visit(run * kSlackRun); });
 }
 
 // The blocks with a byte inside [start, end), or around it when it is empty. Each step takes
@@ -46,7 +63,7 @@ void for_runs_near(const Runs& runs, u32 start, u32 end, Visit visit) {
 template <typename Places>
 u32 count_overlaps(const Places& places, u32 start, u32 end) {
   u32 overlaps = 0;
-  for_runs_near(places.runs, start, end, [&](u32 run_start) {
+  for_runs_near(places, start, end, [&](u32 run_start) {
     for (u32 first = run_start; first < run_start + kSlackRun; first += kLanes) {
       const u32* const begin = &places.starts[first];
       const u32* const finish = &places.ends[first];
@@ -71,7 +88,7 @@ struct Around {
 template <typename Places>
 Around look_around(const Places& places, u32 start, u32 end) {
   Around found;
-  for_runs_near(places.runs, start, end, [&](u32 run_start) {
+  for_runs_near(places, start, end, [&](u32 run_start) {
     for (u32 first = run_start; first < run_start + kSlackRun; first += kLanes) {
       const u32* const begin = &places.starts[first];
       const u32* const finish = &places.ends[first];
@@ -181,6 +198,7 @@ bool HeapFile::survey() {
     found.starts.resize(runs * kSlackRun);
     found.ends.resize(found.starts.size());
     found.surveyed.resize(count);
+    found.near.assign(kStretches, RunSet{});
   }
   for (u32 run = 0; run < runs; ++run) {
     const u32 first = run * kSlackRun;
@@ -219,8 +237,10 @@ void HeapFile::sum_up_run(u32 run) {
     const u32 end = block.offset + block.alloc;
     found.starts[bn] = block.offset;
     found.ends[bn] = end;
-    summed.low = std::min(summed.low, block.offset);
-    summed.high = std::max(summed.high, end);
+    const u32 last_stretch = stretch_of(block.alloc != 0 ? end - 1 : block.offset);
+    for (u32 stretch = stretch_of(block.offset); stretch <= last_stretch; ++stretch) {
+      summed.places[stretch / 64] |= u64{1} << stretch % 64;
+    }
     summed.used += block.used;
     summed.sound &= block.alloc >= block.used;
     summed.slack += block.alloc - block.used;
@@ -229,6 +249,11 @@ void HeapFile::sum_up_run(u32 run) {
   std::fill(found.starts.data() + last, found.starts.data() + first + kSlackRun, kNowhere);
   std::fill(found.ends.data() + last, found.ends.data() + first + kSlackRun, 0);
   std::copy(index_ + first, index_ + last, found.surveyed.data() + first);
+  StretchSet moved;
+  for (u32 word = 0; word < moved.size(); ++word) {
+    moved[word] = summed.places[word] ^ found.runs[run].places[word];
+  }
+  for_members(moved, [&](u32 stretch) { found.near[stretch][run / 64] ^= u64{1} << run % 64; });
   found.runs[run] = summed;
 }
 

@@ -1,6 +1,7 @@
 // The heap file behind the hf_ functions and the STANDARD module; see docs/file-formats.md.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -50,6 +51,15 @@ constexpr u32 kLanes = 16;
 // Allocations look for slack in runs of so many entries, a multiple of kLanes.
 constexpr u32 kSlackRun = 64;
 constexpr u32 kNowhere = 0xFFFFFFFF;
+
+// Blocks that lie together in the file often have numbers far apart. So where the blocks of each
+// run lie is known by stretches of the file, of 16 KB each, and for each stretch the runs with a
+// block in it: a search for the blocks around a place then looks only into those runs.
+constexpr u32 kStretchShift = 14;
+constexpr u32 kStretches = (HF_NO_OFFSET >> kStretchShift) + 1;
+constexpr u32 kMostRuns = (u32{HF_NO_BLOCK} + kSlackRun - 1) / kSlackRun;
+using StretchSet = std::array<u64, kStretches / 64>;
+using RunSet = std::array<u64, kMostRuns / 64>;
 
 constexpr u32 entry_position(u32 bn) { return sizeof(hf_header) + bn * sizeof(hf_entry); }
 
@@ -128,9 +138,8 @@ class HeapFile {
     u32 slack = 0;
     u32 largest = 0;  // the largest slack of one block
     u32 first_free = kNowhere;
-    u32 low = kNowhere;  // no block of the run begins before it or ends behind high
-    u32 high = 0;
-    bool sound = true;  // no block uses more than it has
+    StretchSet places{};  // where its blocks lie
+    bool sound = true;    // no block uses more than it has
   };
 
   // The lowest free entry, and what each run holds: what allocations look for, found without a
@@ -148,6 +157,7 @@ class HeapFile {
     std::vector<u32> starts;
     std::vector<u32> ends;
     std::vector<hf_entry> surveyed;
+    std::vector<RunSet> near;  // for each stretch, the runs with a block in it
   };
 
   std::span<hf_entry> entries() const { return {index_, header_.index_count}; }
