@@ -28,7 +28,9 @@ constexpr const char* kOtherSubkey = "EXTRA";  // sorts behind kSubkey
 constexpr u32 kValueSize = 200;
 constexpr u32 kLongerSize = 400;
 constexpr u32 kAgedShare = 30;  // percent of values made shorter
-constexpr int kBatch = 50;      // changes to a copy of the file before it is put back
+// Changes to a copy of the file before it is put back. The files are made with full root tables,
+// which grow by 100 entries: a batch of as many new keys meets one growth, as often as users do.
+constexpr int kBatch = 100;
 constexpr u32 kEntrySize = 66;  // of a key in the root table
 constexpr u32 kHeaderSize = 17;
 constexpr u32 kIndexEntrySize = 9;
