@@ -12,6 +12,17 @@ namespace {
 // What a move makes do with when the shared heap is full.
 constexpr u32 kSmallPiece = 1024;
 
+// Calls `step` with the offset and length of each piece of a move of so many bytes, in an order in
+// which no piece overwrites bytes that are still to move: upwards, the top goes first.
+template <typename Step>
+void in_pieces(u32 from, u32 to, u32 count, u32 piece, Step step) {
+  for (u32 done = 0; done < count;) {
+    const u32 length = std::min(piece, count - done);
+    step(to > from ? count - done - length : done, length);
+    done += length;
+  }
+}
+
 }  // namespace
 
 u32 File::size() {
@@ -64,17 +75,6 @@ void File::write(u32 offset, std::string_view bytes, std::string_view old) {
 
 bool File::in_window(u32 offset, std::size_t length) const {
   return offset >= window_start_ && offset + length <= window_end_;
-}
-
-// Calls `step` with the offset and length of each piece of a move of so many bytes, in an order in
-// which no piece overwrites bytes that are still to move: upwards, the top goes first.
-template <typename Step>
-void in_pieces(u32 from, u32 to, u32 count, u32 piece, Step step) {
-  for (u32 done = 0; done < count;) {
-    const u32 length = std::min(piece, count - done);
-    step(to > from ? count - done - length : done, length);
-    done += length;
-  }
 }
 
 void File::move(u32 from, u32 to, u32 count, const Log& log) {
