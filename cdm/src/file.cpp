@@ -47,13 +47,22 @@ void File::read_through_window(u32 offset, std::span<char> into) {
   if (offset < window_start_ || end > window_end_) {
     if (end > size()) fail(failure_, "file too short");
     const u32 start = offset - std::min(offset, kWindowSize / 2);
-    const u32 length = std::min(kWindowSize, size() - start);
-    window_end_ = 0;
-    read(start, std::span(window_).first(length));
-    window_start_ = start;
-    window_end_ = start + length;
+    fill_window(start, std::min(kWindowSize, size() - start));
   }
   std::copy_n(&window_[offset - window_start_], into.size(), into.begin());
+}
+
+void File::read_ahead(u32 offset, u32 length) {
+  if (length > kWidestWindow || in_window(offset, length) || u64{offset} + length > size()) return;
+  fill_window(offset, length);
+}
+
+void File::fill_window(u32 start, u32 length) {
+  window_end_ = 0;
+  if (window_.size() < length) window_.resize(length <= kWindowSize ? kWindowSize : kWidestWindow);
+  read(start, std::span(window_).first(length));
+  window_start_ = start;
+  window_end_ = start + length;
 }
 
 void File::write(u32 offset, std::string_view bytes, std::string_view old) {

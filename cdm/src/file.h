@@ -40,6 +40,9 @@ class File {
     return record;
   }
 
+  // A search that has closed in on so few bytes reads them all at once, for the probes to come.
+  void read_ahead(u32 offset, u32 length);
+
   // The bytes that it overwrites are kept, for a failed change to put back: those given, those in
   // the window, or else those read first.
   void write(u32 offset, std::string_view bytes, std::string_view old = {});
@@ -63,11 +66,13 @@ class File {
 
  private:
   static constexpr u32 kWindowSize = 4096;
+  static constexpr u32 kWidestWindow = 32768;
 
   bool seek(u32 offset);
   bool put(u32 offset, std::string_view bytes);
   bool in_window(u32 offset, std::size_t length) const;
   void read_through_window(u32 offset, std::span<char> into);
+  void fill_window(u32 start, u32 length);
   void move_back(u32 from, u32 to, u32 count);
   void take_back();
 
@@ -92,7 +97,7 @@ class File {
 
   u32 window_start_ = 0;
   u32 window_end_ = 0;
-  std::array<char, kWindowSize> window_;
+  std::vector<char> window_;
 };
 
 }  // namespace cdm

@@ -121,7 +121,7 @@ StandardDatabase::Place StandardDatabase::bisect(u32 count, std::string_view nam
   u32 low = 0;
   for (u32 high = count; low < high;) {
     const u32 middle = (low + high) / 2;
-    const std_key_entry entry = probe(middle);
+    const std_key_entry entry = probe(middle, low, high);
     const int order = name.compare(name_of(entry));
     if (order == 0) return {true, middle, entry};
     if (order < 0) {
@@ -137,7 +137,11 @@ StandardDatabase::Place StandardDatabase::std_find_entry(const Table& table,
                                                          std::string_view name) {
   kStandardLog.note("std_find_entry");
   if (table.count > kMostToSearchInTurn) {
-    return bisect(table.count, name, [&](u32 index) { return entry_at(table, index); });
+    return bisect(table.count, name, [&](u32 index, u32 low, u32 high) {
+      file_.read_ahead(table.start + low * sizeof(std_key_entry),
+                       (high - low) * sizeof(std_key_entry));
+      return entry_at(table, index);
+    });
   }
   for (u32 index = 0; index < table.count; ++index) {
     const std_key_entry entry = entry_at(table, index);
@@ -151,7 +155,7 @@ StandardDatabase::Place StandardDatabase::std_find_key_cached(const Table& root,
                                                               ProbeCache& cache) {
   kStandardLog.note("std_find_key_cached");
   u32 probes = 0;
-  return bisect(root.count, name, [&](u32 index) {
+  return bisect(root.count, name, [&](u32 index, u32, u32) {
     const u32 slot = probes++;
     if (slot >= ProbeCache::kSlots) return entry_at(root, index);
     if (std::cmp_not_equal(cache.cache_tag[slot], index)) {
@@ -206,8 +210,9 @@ void StandardDatabase::add_key(Table& root, u32 index, const NewValue& wanted) {
 
   shift_entries(root, index, index + 1);
   file_.write(position(root, index), bytes_of(key));
+  const Table before = root;
   ++root.count;
-  write_root_head(root);
+  write_root_head(root, &before);
 }
 
 void StandardDatabase::add_subkey(Table& root, Place key, const Table& subkeys, u32 index,
@@ -289,8 +294,9 @@ void StandardDatabase::shift_entries(const Table& table, u32 from, u32 to) {
 // so it stays in place.
 void StandardDatabase::drop_entry(Table& table, u32 index) {
   shift_entries(table, index + 1, index);
+  const Table before = table;
   --table.count;
-  if (table.block == heap_.root()) return write_root_head(table);
+  if (table.block == heap_.root()) return write_root_head(table, &before);
   table.capacity = table.count;
   file_.write(heap_.locate_to_write(table.block).offset, bytes_of(Le16(table.count)));
   realloc(table.block, table.size_with(table.count), nullptr, [](u16) {});
@@ -330,9 +336,12 @@ void StandardDatabase::repoint(const Table& table, Place place, u16 bn) {
   file_.write(position(table, place.index), bytes_of(place.entry));
 }
 
-void StandardDatabase::write_root_head(const Table& root) {
+// The head as it was, where the caller knows it, spares reading it back for the undo copy.
+void StandardDatabase::write_root_head(const Table& root, const Table* before) {
+  const RootHead old = before != nullptr ? RootHead{before->count, before->capacity} : RootHead{};
   file_.write(heap_.locate_to_write(root.block).offset,
-              bytes_of(RootHead{root.count, root.capacity}));
+              bytes_of(RootHead{root.count, root.capacity}),
+              before != nullptr ? bytes_of(old) : std::string_view());
 }
 
 // ---- Steps in the heap file, traced under the names of their hf_ functions.

@@ -89,7 +89,7 @@ class StandardDatabase {
   // The entries of a table that goes, each block named once.
   static std::vector<std_key_entry> without_copies(std::vector<std_key_entry> entries);
   void repoint(const Table& table, Place place, u16 bn);
-  void write_root_head(const Table& root);
+  void write_root_head(const Table& root, const Table* before = nullptr);
 
   u16 alloc(u32 len, const void* content);
   u16 realloc(u16 bn, u32 len, const void* content, const std::function<void(u16)>& repoint);
