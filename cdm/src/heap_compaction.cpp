@@ -81,8 +81,9 @@ std::optional<HeapFile::BlockList> HeapFile::list_blocks() {
   places.reserve(header_.index_count);
   for (u32 bn = 0; bn < header_.index_count; ++bn) {
     const hf_entry& block = index_[bn];
-    if (!block.is_free())
+    if (!block.is_free()) {
       places.push_back((u64{block.offset} << 1 | (block.alloc != 0)) << 16 | bn);
+    }
   }
   sort_above_numbers(places);
   const std::span blocks(memory.get(), places.size());
