@@ -152,13 +152,23 @@ void HeapFile::place(u16 bn, const hf_entry& moved) {
   write_entry(bn, old);
 }
 
-// A writer killed in a slide, between the write that takes a block's slack away and the one that
-// gives it to the next block, leaves room that no entry names; one killed while a block is parked
-// also leaves that block behind the data area, whole. Every block's content is still where its
-// entry says, so the room goes back to the block before it as slack, and the parked block joins
-// the data area, which the next compaction slides down. Only that state is taken: the used bytes
-// must add up, and no block may overlap another or start the data area late.
-bool HeapFile::mend_interrupted_slide() {
+// Every change writes the entries it alters before the header, so a writer killed between two of
+// its writes leaves an index at least as new as the header, in one of these states, which are taken
+// and no other:
+// - In a slide, between the write that takes a block's slack away and the one that gives it to the
+//   next block, room that no entry names, behind a block without slack; in a growth of the index,
+//   perhaps also a block parked behind the data area, whole. Every block's content is still where
+//   its entry says, so the room goes back to the block before it as slack, and the parked block
+//   joins the data area, which the next compaction slides down. The used bytes must add up.
+// - In a free, between giving the freed block's room to its neighbour and marking its entry free,
+//   the freed block inside the neighbour: at its end, in its slack, when the neighbour lies before
+//   it; at its start when the neighbour came down from behind it, not the last block, and so as
+//   large as both. Nothing names a block that is being freed, so the free is completed. The header
+//   must still count the freed block's used bytes.
+// - Before the header's write, blocks that tile the data area but add up to other sizes than the
+//   header's.
+// In each the header then takes the sizes that the blocks add up to.
+bool HeapFile::mend_interrupted_change() {
   std::vector<u64> ranks;
   for (u32 bn = 0; bn < header_.index_count; ++bn) {
     if (!index_[bn].is_free()) ranks.push_back(rank(bn));
@@ -166,21 +176,39 @@ bool HeapFile::mend_interrupted_slide() {
   std::ranges::sort(ranks);
 
   std::vector<std::pair<u16, u32>> given;  // the blocks that get the room, with their new alloc
+  std::optional<u16> freed;
+  std::optional<u32> followed_at;  // where a block must begin for the freed one to be known
   std::optional<u16> before;
   u32 end = header_.data_start();
   u64 used = 0;
   for (const u64 rank : ranks) {
-    const hf_entry& block = index_[static_cast<u16>(rank)];
-    if (block.used > block.alloc || block.offset < end) return false;
-    if (block.offset > end) {
+    const u16 bn = static_cast<u16>(rank);
+    const hf_entry& block = index_[bn];
+    if (block.used > block.alloc) return false;
+    if (followed_at && block.offset != std::exchange(followed_at, std::nullopt)) return false;
+    used += block.used;
+    if (block.offset < end) {
+      if (freed || !before || block.alloc == 0) return false;
+      const hf_entry& prior = index_[*before];
+      if (prior.offset == block.offset && prior.alloc != 0) {
+        // Ranks put the smaller first, which is the freed one.
+        freed = *before;
+        followed_at = block.end();
+      } else if (block.end() == prior.end() && block.offset >= prior.content_end()) {
+        freed = bn;
+        continue;
+      } else {
+        return false;
+      }
+    } else if (block.offset > end) {
       if (!before || index_[*before].slack() != 0) return false;
       given.emplace_back(*before, block.offset - index_[*before].offset);
     }
     end = block.end();
-    used += block.used;
-    before = static_cast<u16>(rank);
+    before = bn;
   }
-  if (used != header_.data_used || end > file_.size()) return false;
+  if (followed_at || (freed && !given.empty()) || end > file_.size()) return false;
+  if ((freed || !given.empty()) && used != header_.data_used) return false;
   if (end < header_.data_end() && before && index_[*before].slack() != 0) return false;
 
   for (const auto& [bn, alloc] : given) {
@@ -188,7 +216,14 @@ bool HeapFile::mend_interrupted_slide() {
     index_[bn].alloc = alloc;
     write_entry(bn, old);
   }
+  if (freed) {
+    const hf_entry old = index_[*freed];
+    used -= old.used;
+    index_[*freed].offset = HF_NO_OFFSET;
+    write_entry(*freed, old);
+  }
   header_.data_size = end - header_.data_start();
+  header_.data_used = used;
   write_header();
   return survey();
 }

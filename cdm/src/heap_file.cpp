@@ -174,7 +174,7 @@ void HeapFile::need_whole_index() {
     piece = end + 1;
   }
   unread_.clear();
-  if (!survey() && !mend_interrupted_slide()) fail_as_damaged();
+  if (!survey() && !mend_interrupted_change()) fail_as_damaged();
 }
 
 bool HeapFile::in_data_area(const hf_entry& block) const {
@@ -437,11 +437,15 @@ u16 HeapFile::realloc(u16 bn, u32 len, const void* content,
   index_[bn].used = len;
   header_.data_used += len - old.used;
   cut_slack_if_last(bn);
+  // The entry never counts fewer bytes than the content in the file needs: it grows before the
+  // content is written and shrinks after, so that a writer killed in between leaves at worst bytes
+  // behind the content, which nothing else takes.
+  const bool changes = bytes_of(index_[bn]) != bytes_of(old);
+  const bool grows = len > old.used;
+  if (changes && grows) write_entry(bn, old);
   if (content != nullptr) file_.write(old.offset, {static_cast<const char*>(content), len});
-  if (bytes_of(index_[bn]) != bytes_of(old)) {
-    write_entry(bn, old);
-    write_header();
-  }
+  if (changes && !grows) write_entry(bn, old);
+  if (changes) write_header();
   return bn;
 }
 

@@ -165,7 +165,7 @@ class HeapFile {
   bool in_data_area(const hf_entry& block) const;
   bool survey();
   void sum_up_run(u32 run);
-  bool mend_interrupted_slide();
+  bool mend_interrupted_change();
   [[noreturn]] void fail_as_damaged() const;
   const hf_entry& touched(u16 bn) const;
   const hf_entry& written_into(u16 bn);

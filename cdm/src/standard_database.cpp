@@ -70,8 +70,9 @@ StandardDatabase::Table StandardDatabase::root_table() {
   const auto head = file_.peek<RootHead>(block.offset);
   const Table root{heap_.root(), sizeof head, head.count, head.capacity,
                    block.offset + u32{sizeof head}};
-  if (root.count > std::min(root.capacity, kMostKeys) || root.capacity % kRootStep != 0 ||
-      block.used != root.size_with(root.capacity)) {
+  const bool sized = block.used == root.size_with(root.capacity) ||
+                     block.used == root.size_with(root.capacity + kRootStep);
+  if (root.count > std::min(root.capacity, kMostKeys) || root.capacity % kRootStep != 0 || !sized) {
     fail(CDM_BAD_FILE, "bad root table");
   }
   return root;
@@ -82,7 +83,11 @@ StandardDatabase::Table StandardDatabase::subkey_table(const Place& key) {
   const hf_entry block = heap_.locate(bn);
   const auto count = file_.peek<Le16>(block.offset);
   const Table table{bn, sizeof count, count, count, block.offset + u32{sizeof count}};
-  if (count == 0 || count > MAX_SUBKEYS || block.used != table.size_with(count)) {
+  // A writer killed between the count's write and the block's resize leaves one entry more in the
+  // block than the count says, which the next change of the table drops.
+  const bool sized =
+      block.used == table.size_with(count) || block.used == table.size_with(count + 1);
+  if (count == 0 || count > MAX_SUBKEYS || !sized) {
     fail(CDM_BAD_FILE, "bad subkey table");
   }
   return table;
@@ -208,11 +213,20 @@ void StandardDatabase::add_key(Table& root, u32 index, const NewValue& wanted) {
   const std::string table = counted(1, bytes_of(store_value(wanted)));
   const std_key_entry key = make_entry(wanted.key, alloc(table.size(), table.data()));
 
-  shift_entries(root, index, index + 1);
-  file_.write(position(root, index), bytes_of(key));
+  // An entry is counted only once it is written. Shifted up whole before the count, the last entry
+  // would lie behind the table until then, and a writer killed in between would lose its key. So
+  // the last goes behind the table first and is counted, and the others follow: every key stays
+  // listed, the last or the one at the new key's place perhaps twice, which is the state that a
+  // killed shift leaves anyway.
   const Table before = root;
+  const bool last = index == root.count;
+  file_.write(position(root, root.count), bytes_of(last ? key : entry_at(root, root.count - 1)));
   ++root.count;
   write_root_head(root, &before);
+  if (last) return;
+  file_.move(position(root, index), position(root, index + 1),
+             (root.count - 2 - index) * sizeof(std_key_entry), kStandardLog);
+  file_.write(position(root, index), bytes_of(key));
 }
 
 void StandardDatabase::add_subkey(Table& root, Place key, const Table& subkeys, u32 index,
@@ -268,9 +282,18 @@ void StandardDatabase::remove_key(Table& root, Place key,
 
 // ---- Changing tables. Any change of the heap file may move them, so they are located each time.
 
-// A root that moves is whole before the header names it.
+// A root that moves is whole before the header names it. The block is never smaller than its head
+// says: it grows before the head is written, and shrinks after, so that a writer killed in between
+// leaves a root one step larger than its capacity, which is still read.
 void StandardDatabase::resize_root(Table& root, u32 capacity) {
   const u16 old = root.block;
+  if (capacity < root.capacity) {
+    const Table before = root;
+    root.capacity = capacity;
+    write_root_head(root, &before);
+    realloc(root.block, root.size_with(capacity), nullptr, [](u16) {});  // in place, as it shrinks
+    return;
+  }
   root.capacity = capacity;
   root.block = realloc(root.block, root.size_with(capacity), nullptr, [&](u16 bn) {
     root.block = bn;

@@ -1,6 +1,8 @@
-// STANDARD changes that move blocks or shift table entries, each made by another process that may
-// be killed before any of its writes. Whatever the kill leaves, every record answers its own value
-// or damage, never the value of another, also after later changes.
+// STANDARD changes that move blocks, shift table entries or resize tables, each made by another
+// process that may be killed before any of its writes. Whatever the kill leaves, every record
+// answers its own value or damage, never the value of another; the next change that needs the
+// whole index mends the file, after which every record answers its own value and every change
+// goes through.
 
 #include "fixture.h"
 
@@ -23,6 +25,9 @@ std::vector<Record> records_of(int keys, const std::vector<std::string>& subkeys
 
 const std::vector<Record> kThreeSubkeys = records_of(20, {"s00", "s01", "s02"});
 
+// A root of capacity 300 holding 201 keys.
+const std::vector<Record> kFullerRoot = records_of(201, {"s"});
+
 // Ten keys, of which k0003 has 64 subkeys.
 const std::vector<Record> kOneFull = [] {
   std::vector<Record> records = records_of(10, {"s"});
@@ -40,6 +45,9 @@ CDM_RC compact(const User&) {
 }
 
 CDM_RC delete_subkey(const User& user) { return user.remove("k0005", "s01"); }
+CDM_RC new_subkey(const User& user) {
+  return user.write("k0005", "s01", value_of("k0005", "s01", 100));
+}
 CDM_RC delete_full_key(const User& user) { return user.remove("k0003"); }
 
 // After the kill, the victim is deleted: a change that frees the blocks which its entries name.
@@ -55,8 +63,8 @@ const struct Case {
   bool grows;
   std::vector<std::string> may_go;  // keys that the change may take away
   std::vector<Record> made;
-  bool mended = false;  // the next change that needs the whole index takes what the kill left
   std::vector<Record> shortened;  // given half the length before the change, leaving slack
+  std::vector<Record> dropped;    // subkeys deleted before the change
 } kCases[] = {
     {"compaction of every other key",
      records_of(30, {"s"}),
@@ -67,8 +75,7 @@ const struct Case {
      {"k0002", ""},
      false,
      {},
-     {},
-     true},
+     {}},
     {"compaction of blocks that move through the end",
      records_of(10, {"s"}),
      300,
@@ -78,7 +85,6 @@ const struct Case {
      false,
      {},
      {},
-     true,
      {{"k0001", "s"}}},
     {"deletion that compacts the tail",
      records_of(20, {"s"}),
@@ -127,8 +133,48 @@ const struct Case {
      [](const User& user) { return user.write("k0005a", "s", value_of("k0005a", "s", 100)); },
      {"k0006", ""},
      false,
-     {"k0005a", "k0019"},
+     {"k0005a"},
      {{"k0005a", "s"}}},
+    {"new subkey into its table's room",
+     kThreeSubkeys,
+     100,
+     {},
+     new_subkey,
+     {"k0005", "s02"},
+     false,
+     {"k0005"},
+     {},
+     {},
+     {{"k0005", "s01"}}},
+    {"deletion of a key that lowers the root's capacity",
+     kFullerRoot,
+     100,
+     {"k0200"},
+     [](const User& user) { return user.remove("k0100"); },
+     {"k0150", ""},
+     false,
+     {"k0100"}},
+    {"new key sorting last",
+     kThreeSubkeys,
+     100,
+     {},
+     [](const User& user) { return user.write("k0099", "s", value_of("k0099", "s", 100)); },
+     {"k0006", ""},
+     false,
+     {"k0099"},
+     {{"k0099", "s"}}},
+    {"new keys that raise the root's capacity again",
+     kFullerRoot,
+     100,
+     {"k0199", "k0200"},
+     [](const User& user) {
+       const CDM_RC first = user.write("k0050a", "s", value_of("k0050a", "s", 100));
+       return first != CDM_OK ? first : user.write("k0050b", "s", value_of("k0050b", "s", 100));
+     },
+     {"k0060", ""},
+     false,
+     {"k0050a", "k0050b"},
+     {{"k0050a", "s"}, {"k0050b", "s"}}},
 };
 
 PIECE(interrupted_change) {
@@ -142,10 +188,10 @@ class InterruptedChange : public testing::TestWithParam<u64>, public User {
  protected:
   InterruptedChange() { use("STANDARD"); }
 
-  // A record that cannot be read must be one that may go, or must answer damage unless the file
+  // A record that cannot be read must be one that may go, or must answer damage until the file
   // has been mended.
   void expect_own_value(const std::vector<std::string>& may_go, const Record& record,
-                        bool mended = false) const {
+                        bool mended) const {
     const char* const key = record.key.c_str();
     const CDM_RC rc = probe(CDM_DATA, key, record.subkey.c_str());
     if (rc == CDM_OK) {
@@ -175,9 +221,13 @@ TEST_P(InterruptedChange, LeavesNoRecordWithAnotherRecordsValue) {
   for (const Record& record : test.records) write_named(record, test.length);
   for (const std::string& key : test.deleted_before) remove(key);
   for (const Record& record : test.shortened) write_named(record, test.length / 2);
+  for (const Record& record : test.dropped) remove(record.key, record.subkey.c_str());
   std::vector<Record> records;
   std::ranges::copy_if(test.records, std::back_inserter(records), [&](const Record& record) {
-    return std::ranges::count(test.deleted_before, record.key) == 0;
+    return std::ranges::count(test.deleted_before, record.key) == 0 &&
+           std::ranges::count_if(test.dropped, [&](const Record& dropped) {
+             return dropped.key == record.key && dropped.subkey == record.subkey;
+           }) == 0;
   });
   const Record& victim = test.victim;
   const Record grown = victim.subkey.empty() ? Record{victim.key, "t"} : victim;
@@ -189,31 +239,23 @@ TEST_P(InterruptedChange, LeavesNoRecordWithAnotherRecordsValue) {
   for (std::size_t n = 0; n < files.size(); ++n) {
     SCOPED_TRACE(text::format("killed before write %zu of %zu", n + 1, files.size() - 1));
     write_file(kFile, files[n]);
-    for (const Record& record : records) expect_own_value(test.may_go, record);
+    for (const Record& record : records) expect_own_value(test.may_go, record, false);
 
     const bool twin = listings(victim) > 1;
     const CDM_RC grew = test.grows ? write_named(grown, 300) : CDM_OK;
     const CDM_RC rc =
         victim.subkey.empty() ? remove(victim.key) : remove(victim.key, victim.subkey.c_str());
     const long left = listings(victim);
-    std::vector<std::string> may_go = test.may_go;  // and what is deleted or could not be written
+    std::vector<std::string> may_go = test.may_go;  // and what is deleted
     may_go.push_back(victim.key);
-    for (const Record& record : later) {
-      const CDM_RC written = write_named(record, 100);
-      if (written != CDM_OK) may_go.push_back(record.key);
-      if (test.mended) {
-        EXPECT_EQ(written, CDM_OK) << record.key;
-      }
-    }
-    write_named(records[0], 300);
+    for (const Record& record : later) EXPECT_EQ(write_named(record, 100), CDM_OK) << record.key;
+    EXPECT_EQ(write_named(records[0], 300), CDM_OK);
     for (const auto* list : {&std::as_const(records), &test.made, &later}) {
-      for (const Record& record : *list) expect_own_value(may_go, record, test.mended);
+      for (const Record& record : *list) expect_own_value(may_go, record, true);
     }
-    if (twin) {
-      EXPECT_EQ(grew, CDM_OK);
-      EXPECT_EQ(rc, CDM_OK) << "the name listed twice is taken out first";
-      EXPECT_EQ(left, 0);
-    }
+    EXPECT_EQ(grew, CDM_OK);
+    EXPECT_EQ(rc, CDM_OK) << (twin ? "the name listed twice is taken out first" : "");
+    EXPECT_EQ(left, 0);
     if (HasFailure()) return;
   }
 }

@@ -147,7 +147,6 @@ TEST_F(Standard, DamagedFilesAreAnsweredAndLeftAlone) {
       {"cut in the index", good.substr(0, 500), CDM_FAILED},
       {"cut in the data", good.substr(0, good.size() - 1), CDM_FAILED},
       {"data size", with(4, "\xFF\xFF\xFF"), CDM_FAILED},
-      {"used bytes", with(7, "\0\0\0"s), CDM_OK, CDM_BAD_FILE},
       {"index size", with(10, "\1\0\0"s), CDM_BAD_FILE},
       {"index count", with(13, "\xFF\xFF"), CDM_BAD_FILE, CDM_FAILED},
       {"no root", with(15, "\xFF\xFF"), CDM_BAD_FILE},
@@ -186,6 +185,14 @@ TEST_F(Standard, DamagedFilesAreAnsweredAndLeftAlone) {
 
   write_file(kFile, with(kRoot + 4, "\0"s));
   EXPECT_EQ(probe(CDM_KEYS), CDM_BAD_FILE) << "an empty name would end the list early";
+
+  // Sizes that blocks which tile the data area do not add up to are what a writer killed before
+  // its header's write leaves: the header takes the blocks' sizes.
+  write_file(kFile, with(7, "\0\0\0"s));
+  EXPECT_EQ(read(CDM_DATA, "k", "s"), "value");
+  EXPECT_EQ(write("k", "s", "a longer value"), CDM_OK);
+  EXPECT_EQ(read(CDM_DATA, "k", "s"), "a longer value");
+  heap_blocks(read_file(kFile));
 }
 
 // The entry of one value names the block of another of the same size, so the sizes still add up.
