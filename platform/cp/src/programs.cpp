@@ -98,7 +98,7 @@ int spawn(const Start& start, const std::string& path, int own_file, pid_t* chil
 APIRET start_program(const Start& start, PID* process) {
   std::string path;
   if (const APIRET rc =
-          cp::search_file(start.program, ".EXE", cp::SearchOrder::kSystemFirst, &path)) {
+          cp::search_file(start.program, ".EXE", cp::SearchOrder::kSystemFirstSafeCurrent, &path)) {
     return rc;
   }
   cp::Descriptor file;

@@ -158,9 +158,10 @@ TEST(Modules, LoadByBareNameAreCountedAndShowOnlyTheirOwnEntryPoints) {
   EXPECT_EQ(again, module);
 }
 
-// A library named without a path runs code in whoever loads it, so it comes from the libraries'
-// folder first, and from the current directory only when no other user could have put it there.
-TEST(Modules, ByBareNameAreNeverThoseThatAnotherUserCouldHavePut) {
+// A library or program named without a path runs code as whoever loads or starts it, so it comes
+// from the libraries' folder first, and from the current directory only when no other user could
+// have put it there.
+TEST(BareNames, NeverNameCodeThatAnotherUserCouldHavePut) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
   constexpr uid_t kOtherUser = 65534;
   struct Folder {
@@ -179,9 +180,10 @@ TEST(Modules, ByBareNameAreNeverThoseThatAnotherUserCouldHavePut) {
                             {"LENT", 0755, 0755, geteuid(), ERROR_FILE_NOT_FOUND, kOtherUser}};
   for (const Folder& folder : folders) {
     fs::create_directory(folder.name);
-    for (const char* name : {"KVXLSM1.DLL", "platcp.dll"}) {
+    write_script(fs::path(folder.name) / "Peek.exe", "exit 3");
+    for (const char* name : {"KVXLSM1.DLL", "platcp.dll", "Peek.exe"}) {
       const fs::path file = fs::path(folder.name) / name;
-      fs::copy_file(test_module(), file);
+      if (!fs::exists(file)) fs::copy_file(test_module(), file);
       ASSERT_EQ(chown(file.c_str(), folder.file_owner, folder.file_owner), 0);
       chmod(file.c_str(), folder.file_mode);
     }
@@ -197,6 +199,12 @@ TEST(Modules, ByBareNameAreNeverThoseThatAnotherUserCouldHavePut) {
     EXPECT_EQ(DosLoadModule((std::string("..\\") + folder.name + "\\KVXLSM1").c_str(), &module),
               NO_ERROR)
         << "by its path, from " << folder.name;
+    RESULTCODES codes{};
+    EXPECT_EQ(DosExecPgm(EXEC_SYNC, "PEEK", nullptr, nullptr, &codes), folder.expected)
+        << folder.name;
+    const std::string by_path = std::string("..\\") + folder.name + "\\PEEK";
+    EXPECT_EQ(DosExecPgm(EXEC_SYNC, by_path.c_str(), nullptr, nullptr, &codes), NO_ERROR);
+    EXPECT_EQ(codes.result, 3u) << "by its path, from " << folder.name;
     ASSERT_EQ(DosSetCurrentDir(".."), NO_ERROR);
   }
 }
