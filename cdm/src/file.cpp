@@ -35,11 +35,7 @@ u32 File::size() {
 }
 
 void File::read(u32 offset, std::span<char> into) {
-  if (into.empty()) return;
-  u32 count = 0;
-  if (!seek(offset) || oss_fread(into.data(), 1, into.size(), stream_, &count) != OSS_RC_OK) {
-    fail(failure_, "read failed");
-  }
+  if (!into.empty() && !get(offset, into)) fail(failure_, "read failed");
 }
 
 void File::read_through_window(u32 offset, std::span<char> into) {
@@ -125,10 +121,7 @@ void File::move_back(u32 from, u32 to, u32 count) {
   const Shared<char[]> whole = allocate_array<char>(count);
   const std::span<char> buffer = whole ? std::span(whole.get(), count) : small;
   in_pieces(from, to, count, buffer.size(), [&](u32 at, u32 length) {
-    u32 got = 0;
-    if (seek(from + at) && oss_fread(buffer.data(), 1, length, stream_, &got) == OSS_RC_OK) {
-      put(to + at, {buffer.data(), length});
-    }
+    if (get(from + at, buffer.first(length))) put(to + at, {buffer.data(), length});
   });
 }
 
@@ -138,14 +131,23 @@ void File::cut(u32 length) {
   size_ = length;
 }
 
-bool File::seek(u32 offset) {
-  return oss_fseek(stream_, static_cast<i32>(offset), SEEK_SET) == OSS_RC_OK;
+bool File::get(u32 offset, std::span<char> into) {
+  if (vouched_for_) return cp::read_at(stream_, offset, into);
+  u32 count = 0;
+  vouched_for_ = oss_fseek(stream_, static_cast<i32>(offset), SEEK_SET) == OSS_RC_OK &&
+                 oss_fread(into.data(), 1, into.size(), stream_, &count) == OSS_RC_OK;
+  return vouched_for_;
 }
 
 // The window keeps what the file holds.
 bool File::put(u32 offset, std::string_view bytes) {
   u32 count = 0;
-  if (!seek(offset) || oss_fwrite(bytes.data(), 1, bytes.size(), stream_, &count) != OSS_RC_OK) {
+  const bool written =
+      vouched_for_ ? cp::write_at(stream_, offset, bytes)
+                   : oss_fseek(stream_, static_cast<i32>(offset), SEEK_SET) == OSS_RC_OK &&
+                         oss_fwrite(bytes.data(), 1, bytes.size(), stream_, &count) == OSS_RC_OK;
+  vouched_for_ |= written;
+  if (!written) {
     window_end_ = 0;
     size_.reset();
     return false;
@@ -156,7 +158,7 @@ bool File::put(u32 offset, std::string_view bytes) {
     const u32 to = static_cast<u32>(std::min<u64>(end, window_end_));
     std::copy_n(&bytes[from - offset], to - from, &window_[from - window_start_]);
   }
-  if (size_) size_ = std::max(*size_, offset + count);
+  if (size_) size_ = std::max(*size_, static_cast<u32>(end));
   return true;
 }
 

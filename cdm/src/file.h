@@ -68,7 +68,7 @@ class File {
   static constexpr u32 kWindowSize = 4096;
   static constexpr u32 kWidestWindow = 32768;
 
-  bool seek(u32 offset);
+  bool get(u32 offset, std::span<char> into);
   bool put(u32 offset, std::string_view bytes);
   bool in_window(u32 offset, std::size_t length) const;
   void read_through_window(u32 offset, std::span<char> into);
@@ -78,6 +78,9 @@ class File {
 
   std::FILE* stream_;
   CDM_RC failure_;
+  // The first transfer goes through the stream's calls, which refuse a stream that is not one of
+  // this system's; the others read and write its file by offset, a host call each.
+  bool vouched_for_ = false;
   std::optional<u32> size_;
 
   // What puts back one step of a change: `count` bytes moved back from `from` to `to`, then

@@ -220,7 +220,13 @@ void StandardDatabase::add_key(Table& root, u32 index, const NewValue& wanted) {
   // killed shift leaves anyway.
   const Table before = root;
   const bool last = index == root.count;
-  file_.write(position(root, root.count), bytes_of(last ? key : entry_at(root, root.count - 1)));
+  if (last) {
+    file_.write(position(root, index), bytes_of(key));
+  } else {
+    std::array<std_key_entry, 2> ends;  // the last entry, and the bytes behind it
+    file_.read(position(root, root.count - 1), room_of(ends[0], ends.size()));
+    file_.write(position(root, root.count), bytes_of(ends[0]), bytes_of(ends[1]));
+  }
   ++root.count;
   write_root_head(root, &before);
   if (last) return;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -166,6 +167,36 @@ APIRET open_plain_stream(const char* path, const char* mode, std::FILE** stream)
   const APIRET rc = make_stream(path, mode, true, stream);
   if (rc != NO_ERROR) errno = to_errno(rc);
   return rc;
+}
+
+bool read_at(std::FILE* stream, i64 offset, std::span<char> into) {
+  if (stream == nullptr || offset < 0) return false;
+  const int file = fileno(stream);
+  for (std::size_t done = 0; done < into.size();) {
+    const ssize_t count = pread(file, into.data() + done, into.size() - done, offset + done);
+    if (count == 0) errno = 0;
+    if (count > 0) {
+      done += count;
+    } else if (count == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool write_at(std::FILE* stream, i64 offset, std::string_view bytes) {
+  if (stream == nullptr || offset < 0) return false;
+  const int file = fileno(stream);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t count = pwrite(file, bytes.data() + done, bytes.size() - done, offset + done);
+    if (count == 0) errno = EIO;
+    if (count > 0) {
+      done += count;
+    } else if (count == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
 }
 
 int set_stream_length(std::FILE* stream, i64 length) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <span>
 #include <string_view>
 
 #include "cp/errors.h"
@@ -74,6 +75,12 @@ APIRET open_plain_stream(const char* path, const char* mode, std::FILE** stream)
 // Appends the bytes to a file, opened as open_plain_stream opens one, in one write: what several
 // processes append to one file at once never mixes. The bytes are written as they are.
 APIRET append_to_plain_file(const char* path, std::string_view bytes);
+
+// Reads or writes bytes of an unbuffered binary stream's file at an offset, in one call where the
+// host allows, without moving the stream's position. A read fails at the end of the file; a write
+// that fails may have written some of the bytes. A failure also sets errno.
+bool read_at(std::FILE* stream, i64 offset, std::span<char> into);
+bool write_at(std::FILE* stream, i64 offset, std::string_view bytes);
 
 // Cuts or extends the file of a stream; 0, or -1.
 int set_stream_length(std::FILE* stream, i64 length);
