@@ -23,8 +23,11 @@ using Stream = std::unique_ptr<std::FILE, CloseStream>;
 // file. Whatever cannot be read or written in full fails with the code given.
 class File {
  public:
-  explicit File(std::FILE* stream, CDM_RC failure = CDM_FAILED)
-      : stream_(stream), failure_(failure) {}
+  // A stream that this library opened needs no vouching for.
+  enum class Opener { kCaller, kThisLibrary };
+
+  explicit File(std::FILE* stream, CDM_RC failure = CDM_FAILED, Opener opener = Opener::kCaller)
+      : stream_(stream), failure_(failure), vouched_for_(opener == Opener::kThisLibrary) {}
 
   u32 size();
 
@@ -78,9 +81,10 @@ class File {
 
   std::FILE* stream_;
   CDM_RC failure_;
-  // The first transfer goes through the stream's calls, which refuse a stream that is not one of
-  // this system's; the others read and write its file by offset, a host call each.
-  bool vouched_for_ = false;
+  // The first transfer on a caller's stream goes through the stream's calls, which refuse a stream
+  // that is not one of this system's; the others read and write its file by offset, a host call
+  // each.
+  bool vouched_for_;
   std::optional<u32> size_;
 
   // What puts back one step of a change: `count` bytes moved back from `from` to `to`, then

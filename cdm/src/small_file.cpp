@@ -29,7 +29,7 @@ struct RecordHead {
 
 class Loader {
  public:
-  explicit Loader(std::FILE* stream) : file_(stream, CDM_FILE_ERROR) {}
+  explicit Loader(std::FILE* stream) : file_(stream, CDM_FILE_ERROR, File::Opener::kThisLibrary) {}
 
   void load(small_image& image) {
     if (next<Le32>() != kSmallMagic) fail(CDM_BAD_FILE, "bad magic number");
@@ -151,7 +151,7 @@ void close(Stream stream) {
 
 // Writes the content at the start of the file. After a failure the file is as it was.
 void store(std::string_view content, Stream stream) {
-  File file(stream.get(), CDM_FILE_ERROR);
+  File file(stream.get(), CDM_FILE_ERROR, File::Opener::kThisLibrary);
   file.all_or_nothing([&] { file.write(0, content); });
   close(std::move(stream));
 }
@@ -163,7 +163,7 @@ void store(std::string_view content, Stream stream) {
 // write, without a copy of the bytes that it overwrites, and a process killed at any point leaves
 // the old content or the new one.
 void overwrite(std::string_view content, Stream stream) {
-  File file(stream.get(), CDM_FILE_ERROR);
+  File file(stream.get(), CDM_FILE_ERROR, File::Opener::kThisLibrary);
   if (file.size() < content.size()) return store(content, std::move(stream));
   if (std::cmp_greater(content.size(), cp::file_size_limit())) {
     fail(CDM_FILE_ERROR, "file size limit");
@@ -243,7 +243,7 @@ Owned<small_image> load_image(const char* path, std::string_view full_name) {
 bool small_reserve(const small_image& image, u32 length) {
   const CDM_RC rc = kSmallLog.call("small_reserve", [&] {
     const Stream stream = open(image.path, "r+b");
-    File file(stream.get());
+    File file(stream.get(), CDM_FAILED, File::Opener::kThisLibrary);
     if (length < image.committed_length || length < image.reserved_length) {
       file.cut(std::max(length, image.committed_length));
     } else {

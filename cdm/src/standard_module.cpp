@@ -49,7 +49,7 @@ void change(std_db_state& state, Change steps) {
       state.prep_header != nullptr ? HeapFile::Copy::kWhole : HeapFile::Copy::kFilledAsUsed;
   prepare(state, copy);
   ScopeExit drop_copies([&] { unprepare(state); });
-  File file(state.file);
+  File file(state.file, CDM_FAILED, File::Opener::kThisLibrary);
   HeapFile heap(file, *state.prep_header, state.prep_index, copy);
   StandardDatabase database(file, heap);
   heap.change([&] { steps(database, heap); });
@@ -150,7 +150,7 @@ CDM_RC dsm_close(u32 id) {
 CDM_RC dsm_read(u32 id, const char* key, const char* subkey, u32 action, void* buf, u32* len) {
   return kStandardLog.call("dsm_read", [&] {
     std_db_state& state = open_state(id);
-    File file(state.file);
+    File file(state.file, CDM_FAILED, File::Opener::kThisLibrary);
     hf_header header = state.prep_header != nullptr ? *state.prep_header : read_heap_header(file);
     HeapFile heap(file, header, state.prep_index);
     heap.check_length();
