@@ -11,6 +11,7 @@
 
 #include "cp/files.h"
 #include "drives.h"
+#include "file_status.h"
 #include "host_errors.h"
 
 namespace cp {
@@ -48,7 +49,7 @@ APIRET refused(int folder, const char* name, int error) {
 APIRET checked(int folder, const char* name, Descriptor opened, int flags, Descriptor* file) {
   if (!opened) return refused(folder, name, errno);
   struct stat status {};
-  if (fstat(opened.get(), &status) != 0) return from_errno(errno);
+  if (describe(opened.get(), Times::kNotAsked, &status) != 0) return from_errno(errno);
   if (status.st_uid != geteuid()) return ERROR_NOT_OWNER;
   if (!S_ISREG(status.st_mode)) return ERROR_ACCESS_DENIED;
   if ((flags & O_TRUNC) != 0 && status.st_size != 0 && ftruncate(opened.get(), 0) != 0) {
