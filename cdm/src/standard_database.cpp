@@ -93,11 +93,19 @@ StandardDatabase::Table StandardDatabase::subkey_table(const Place& key) {
   return table;
 }
 
-// Fails unless the block holds a value: a damaged entry might name a table instead.
+// Fails unless the block holds a value: a damaged entry might name a table instead. A writer killed
+// as a value grows inside its block leaves the block counting the longer value's bytes, with the
+// shorter one still in it, which is read; the root, and a subkey table, whose count stands where a
+// value's length would, never count more bytes than that unless they have their shape.
 hf_entry StandardDatabase::data_block(u16 bn) {
   const hf_entry block = heap_.locate(bn);
   const auto length = file_.peek<Le16>(block.offset);
-  if (length > kStandardLimits.value || block.used != sizeof length + length) {
+  const u32 needed = sizeof length + length;
+  const Table as_table{.head_size = sizeof length};
+  const bool table_shaped = bn == heap_.root() || block.used == as_table.size_with(length) ||
+                            block.used == as_table.size_with(length + 1);
+  if (length > kStandardLimits.value || block.used < needed ||
+      (block.used > needed && table_shaped)) {
     fail(CDM_BAD_FILE, "bad data block");
   }
   return block;
