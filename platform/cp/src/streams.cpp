@@ -155,6 +155,22 @@ APIRET make_stream(const char* path, const char* mode, bool plain, std::FILE** s
   return NO_ERROR;
 }
 
+// Repeats a transfer of the bytes from `done` on until all are through; one that moves nothing
+// fails with that error.
+template <typename Transfer>
+bool transfer_all(std::size_t size, int error_for_none, Transfer transfer) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t count = transfer(done);
+    if (count == 0) errno = error_for_none;
+    if (count > 0) {
+      done += count;
+    } else if (count == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 APIRET open_stream(const char* path, const char* mode, std::FILE** stream) {
@@ -171,32 +187,16 @@ APIRET open_plain_stream(const char* path, const char* mode, std::FILE** stream)
 
 bool read_at(std::FILE* stream, i64 offset, std::span<char> into) {
   if (stream == nullptr || offset < 0) return false;
-  const int file = fileno(stream);
-  for (std::size_t done = 0; done < into.size();) {
-    const ssize_t count = pread(file, into.data() + done, into.size() - done, offset + done);
-    if (count == 0) errno = 0;
-    if (count > 0) {
-      done += count;
-    } else if (count == 0 || errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
+  return transfer_all(into.size(), 0, [&, file = fileno(stream)](std::size_t done) {
+    return pread(file, into.data() + done, into.size() - done, offset + done);
+  });
 }
 
 bool write_at(std::FILE* stream, i64 offset, std::string_view bytes) {
   if (stream == nullptr || offset < 0) return false;
-  const int file = fileno(stream);
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t count = pwrite(file, bytes.data() + done, bytes.size() - done, offset + done);
-    if (count == 0) errno = EIO;
-    if (count > 0) {
-      done += count;
-    } else if (count == 0 || errno != EINTR) {
-      return false;
-    }
-  }
-  return true;
+  return transfer_all(bytes.size(), EIO, [&, file = fileno(stream)](std::size_t done) {
+    return pwrite(file, bytes.data() + done, bytes.size() - done, offset + done);
+  });
 }
 
 int set_stream_length(std::FILE* stream, i64 length) {
