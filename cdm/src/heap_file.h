@@ -209,5 +209,7 @@ class HeapFile {
 // hf_prepare, which reads the whole index, or a preparation for a copy that is filled as it is
 // used.
 CDM_RC prepare(std::FILE* file, hf_header** header, hf_entry** index, HeapFile::Copy copy);
+// The same through a view that the change to come goes on using.
+CDM_RC prepare(File& file, hf_header** header, hf_entry** index, HeapFile::Copy copy);
 
 }  // namespace cdm

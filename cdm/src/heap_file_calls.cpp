@@ -83,14 +83,18 @@ BOOL hf_check_magic(std::FILE* file) {
 }
 
 CDM_RC cdm::prepare(std::FILE* file, hf_header** header, hf_entry** index, HeapFile::Copy copy) {
+  File view(file);
+  return prepare(view, header, index, copy);
+}
+
+CDM_RC cdm::prepare(File& file, hf_header** header, hf_entry** index, HeapFile::Copy copy) {
   return kHeapLog.call("hf_prepare", [&] {
     Shared<hf_header> header_copy = allocate_record<hf_header>();
     if (!header_copy) fail(CDM_FAILED, "out of memory");
-    File view(file);
-    *header_copy = read_heap_header(view);
+    *header_copy = read_heap_header(file);
     const u32 count = header_copy->index_count;
-    *index = copy == HeapFile::Copy::kWhole ? read_index(view, count).release()
-                                            : room_for_index(view, count).release();
+    *index = copy == HeapFile::Copy::kWhole ? read_index(file, count).release()
+                                            : room_for_index(file, count).release();
     *header = header_copy.release();
   });
 }

@@ -29,9 +29,13 @@ std_db_state& open_state(u32 id) {
   return *state;
 }
 
-void prepare(std_db_state& state, HeapFile::Copy copy = HeapFile::Copy::kWhole) {
+File view_of(const std_db_state& state) {
+  return File(state.file, CDM_FAILED, File::Opener::kThisLibrary);
+}
+
+void prepare(std_db_state& state, File& file, HeapFile::Copy copy = HeapFile::Copy::kWhole) {
   if (state.prep_header != nullptr) return;
-  const CDM_RC rc = cdm::prepare(state.file, &state.prep_header, &state.prep_index, copy);
+  const CDM_RC rc = cdm::prepare(file, &state.prep_header, &state.prep_index, copy);
   if (rc != CDM_OK) fail(rc, "unable to read header or bad header in file");
 }
 
@@ -47,9 +51,9 @@ void change(std_db_state& state, Change steps) {
   state.cache.clear();
   const HeapFile::Copy copy =
       state.prep_header != nullptr ? HeapFile::Copy::kWhole : HeapFile::Copy::kFilledAsUsed;
-  prepare(state, copy);
+  File file = view_of(state);
+  prepare(state, file, copy);
   ScopeExit drop_copies([&] { unprepare(state); });
-  File file(state.file, CDM_FAILED, File::Opener::kThisLibrary);
   HeapFile heap(file, *state.prep_header, state.prep_index, copy);
   StandardDatabase database(file, heap);
   heap.change([&] { steps(database, heap); });
@@ -68,7 +72,8 @@ void edit(std_db_state& state, Edit steps) {
 
 void accept_existing(std_db_state& state, u32 flags) {
   if ((flags & DSM_PREPARE) != 0) {
-    prepare(state);
+    File file = view_of(state);
+    prepare(state, file);
   } else if (!hf_check_magic(state.file)) {
     fail(CDM_BAD_FILE, "unable to read header or bad header in file");
   }
@@ -150,7 +155,7 @@ CDM_RC dsm_close(u32 id) {
 CDM_RC dsm_read(u32 id, const char* key, const char* subkey, u32 action, void* buf, u32* len) {
   return kStandardLog.call("dsm_read", [&] {
     std_db_state& state = open_state(id);
-    File file(state.file, CDM_FAILED, File::Opener::kThisLibrary);
+    File file = view_of(state);
     hf_header header = state.prep_header != nullptr ? *state.prep_header : read_heap_header(file);
     HeapFile heap(file, header, state.prep_index);
     heap.check_length();

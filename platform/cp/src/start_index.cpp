@@ -71,15 +71,26 @@ void StartIndex::describe(u32 index, u64 free, u64 next_free, bool thorough) {
   for (; turned != 0; turned &= turned - 1) write_up(group, std::countr_zero(turned) + 1, thorough);
 }
 
+// As describe for each word, thorough, but each level is written once for the whole range.
 void StartIndex::describe_alike(u32 first, u32 end, bool free) {
+  const u32 first_group = first / kWordBits;
+  const u32 last_group = (end - 1) / kWordBits;
   for (u32 length = 1; length <= kLongest; ++length) {
-    for (u32 group = first / kWordBits; group * kWordBits < end; ++group) {
+    for (u32 group = first_group; group <= last_group; ++group) {
       const u32 low = std::max(first, group * kWordBits) - group * kWordBits;
       const u32 high = std::min(end, (group + 1) * kWordBits) - group * kWordBits;
       const u64 mask = ~u64{0} >> (kWordBits - (high - low)) << low;
       u64& word = bits(0, group, length);
       word = free ? word & ~mask : word | mask;
-      write_up(group, length, true);
+    }
+    for (u32 level = 1, low = first_group, high = last_group; level < kLevels; ++level) {
+      for (u32 group = low; group <= high; ++group) {
+        const u64 bit = u64{1} << group % kWordBits;
+        u64& word = bits(level, group / kWordBits, length);
+        word = bits(level - 1, group, length) == ~u64{0} ? word | bit : word & ~bit;
+      }
+      low /= kWordBits;
+      high /= kWordBits;
     }
   }
 }
