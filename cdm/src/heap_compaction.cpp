@@ -190,7 +190,7 @@ bool HeapFile::mend_interrupted_change() {
     if (block.offset < end) {
       if (freed || !before || block.alloc == 0) return false;
       const hf_entry& prior = index_[*before];
-      if (prior.offset == block.offset && prior.alloc != 0) {
+      if (prior.offset == block.offset && prior.alloc != 0 && block.alloc > prior.alloc) {
         // Ranks put the smaller first, which is the freed one.
         freed = *before;
         followed_at = block.end();
