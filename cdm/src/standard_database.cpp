@@ -94,9 +94,9 @@ StandardDatabase::Table StandardDatabase::subkey_table(const Place& key) {
 }
 
 // Fails unless the block holds a value: a damaged entry might name a table instead. A writer killed
-// as a value grows inside its block leaves the block counting the longer value's bytes, with the
-// shorter one still in it, which is read; the root, and a subkey table, whose count stands where a
-// value's length would, never count more bytes than that unless they have their shape.
+// while a value grows inside its block leaves the block counting more bytes than the value, which
+// is then read as it is. Counting more is refused, though, from the root, or from a block as long
+// as a subkey table whose count stood where the length is: that is what it would then be.
 hf_entry StandardDatabase::data_block(u16 bn) {
   const hf_entry block = heap_.locate(bn);
   const auto length = file_.peek<Le16>(block.offset);
