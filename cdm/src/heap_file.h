@@ -95,11 +95,12 @@ class HeapFile {
   hf_entry locate_to_write(u16 bn);
   u16 root() const { return header_.bn_root; }
 
+  // What need_whole_index mends is taken back with the change when it fails, as the copies are.
   template <typename Change>
   void change(Change steps) {
     check_length();
-    if (has_whole_index()) need_whole_index();
     file_.all_or_nothing([&] {
+      if (has_whole_index()) need_whole_index();
       steps();
       if (file_.size() > header_.data_end()) file_.cut(header_.data_end());
     });

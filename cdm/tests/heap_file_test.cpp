@@ -229,6 +229,22 @@ TEST_F(HeapFile, FailedChangeLeavesFileAndCopiesAsTheyWere) {
   EXPECT_EQ(contents(), expected);
 }
 
+// Sizes that the blocks do not add up to, as a writer killed before a header's write leaves them,
+// are mended by the next change: with it, so that a change that fails takes the mending back too.
+TEST_F(HeapFile, StaleSizesAreMendedWithTheChangeThatFindsThem) {
+  lay_out({10, 20, 30});
+  std::string stale = read_file(kFile);
+  stale.replace(7, 3, little_endian(5, 3));  // the used bytes
+  prepare_instead(stale);
+  {
+    const DiskLimit limit(stale.size());
+    EXPECT_EQ(resize(0, 500), HF_NO_BLOCK);
+  }
+  EXPECT_TRUE(read_file(kFile) == stale);
+  EXPECT_NE(resize(0, 500), HF_NO_BLOCK);
+  heap_blocks(read_file(kFile));
+}
+
 TEST_F(HeapFile, MovesMakeDoWithLittleMemory) {
   std::string large;
   for (int i = 0; i < 3000; ++i) large += std::to_string(i);
