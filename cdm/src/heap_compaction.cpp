@@ -165,6 +165,10 @@ void HeapFile::place(u16 bn, const hf_entry& moved) {
 //   it; at its start when the neighbour came down from behind it, not the last block, and so as
 //   large as both. Nothing names a block that is being freed, so the free is completed. The header
 //   must still count the freed block's used bytes.
+// - In a growth of the index, between the index's write and the header's, no block at the start of
+//   the data area, as all those there were moved behind its end, and the header's index as it was.
+//   The room before the first block becomes index area, unused behind the entries that the header
+//   counts, and the next growth has room for its entries there. The used bytes must add up.
 // - Before the header's write, blocks that tile the data area but add up to other sizes than the
 //   header's.
 // In each the header then takes the sizes that the blocks add up to.
@@ -179,6 +183,7 @@ bool HeapFile::mend_interrupted_change() {
   std::optional<u16> freed;
   std::optional<u32> followed_at;  // where a block must begin for the freed one to be known
   std::optional<u16> before;
+  std::optional<u32> index_end;  // where the index area ends when a growth was cut short
   u32 end = header_.data_start();
   u64 used = 0;
   for (const u64 rank : ranks) {
@@ -200,15 +205,19 @@ bool HeapFile::mend_interrupted_change() {
       } else {
         return false;
       }
+    } else if (block.offset > end && !before) {
+      index_end = block.offset;
     } else if (block.offset > end) {
-      if (!before || index_[*before].slack() != 0) return false;
+      if (index_[*before].slack() != 0) return false;
       given.emplace_back(*before, block.offset - index_[*before].offset);
     }
     end = block.end();
     before = bn;
   }
-  if (followed_at || (freed && !given.empty()) || end > file_.size()) return false;
-  if ((freed || !given.empty()) && used != header_.data_used) return false;
+  const int fixes = (freed ? 1 : 0) + (!given.empty() ? 1 : 0) + (index_end ? 1 : 0);
+  if (followed_at || fixes > 1 || end > file_.size()) return false;
+  if (fixes != 0 && used != header_.data_used) return false;
+  if (index_end && end <= header_.data_end()) return false;  // nothing was moved behind its end
   if (end < header_.data_end() && before && index_[*before].slack() != 0) return false;
 
   for (const auto& [bn, alloc] : given) {
@@ -222,6 +231,7 @@ bool HeapFile::mend_interrupted_change() {
     index_[*freed].offset = HF_NO_OFFSET;
     write_entry(*freed, old);
   }
+  if (index_end) header_.index_size = *index_end - sizeof(hf_header);
   header_.data_size = end - header_.data_start();
   header_.data_used = used;
   write_header();

@@ -28,6 +28,9 @@ const std::vector<Record> kThreeSubkeys = records_of(20, {"s00", "s01", "s02"});
 // A root of capacity 300 holding 201 keys.
 const std::vector<Record> kFullerRoot = records_of(201, {"s"});
 
+// With the root, 999 of the index's 1,000 entries in use: the next key's two blocks grow it.
+const std::vector<Record> kFullIndex = records_of(499, {"s"});
+
 // Ten keys, of which k0003 has 64 subkeys.
 const std::vector<Record> kOneFull = [] {
   std::vector<Record> records = records_of(10, {"s"});
@@ -173,6 +176,15 @@ const struct Case {
      false,
      {"k0099"},
      {{"k0099", "s"}}},
+    {"new key that grows the index",
+     kFullIndex,
+     100,
+     {},
+     [](const User& user) { return user.write("k0250a", "s", value_of("k0250a", "s", 100)); },
+     {"k0300", ""},
+     false,
+     {"k0250a"},
+     {{"k0250a", "s"}}},
     {"new keys that raise the root's capacity again",
      kFullerRoot,
      100,
