@@ -192,13 +192,33 @@ StandardDatabase::Place StandardDatabase::existing_subkey(const Table& subkeys,
   return place;
 }
 
+bool is_half_made(File& file) {
+  try {
+    hf_header header;
+    file.read(0, room_of(header));
+    const bool fresh = header.magic == kHeapMagic && header.bn_root == HF_NO_BLOCK &&
+                       header.index_size == kIndexStep * sizeof(hf_entry) &&
+                       header.index_count == kIndexStep;
+    if (!fresh || header.data_used != header.data_size) return false;
+    if (header.data_size == 0) return true;
+    const u32 root_size = sizeof(RootHead) + kRootStep * sizeof(std_key_entry);
+    hf_entry root;
+    file.read(entry_position(0), room_of(root));
+    return header.data_size == root_size && root.offset == header.data_start() &&
+           root.alloc == root_size && root.used == root_size;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
 // ---- Writing. An entry is written only when the block that it names exists.
 
 void StandardDatabase::create() {
   Table root{.head_size = sizeof(RootHead), .count = 0, .capacity = kRootStep};
   root.block = alloc(root.size_with(root.capacity), nullptr);
-  set_root(root.block);
+  // Whole before the header names it, as a root that moves.
   write_root_head(root);
+  set_root(root.block);
 }
 
 void StandardDatabase::write(const NewValue& wanted) {

@@ -98,7 +98,14 @@ void create(std_db_state& state, const char* path) {
 void open(std_db_state& state, const char* path, u32 flags) {
   const bool read_only = (flags & READ_ONLY) != 0;
   const OSS_RC rc = oss_fopen(&state.file, path, read_only ? "rb" : "r+b");
-  if (rc == OSS_RC_OK) return accept_existing(state, flags);
+  if (rc == OSS_RC_OK) {
+    File file = view_of(state);
+    if (!is_half_made(file)) return accept_existing(state, flags);
+    // It holds no key, so it is made anew, as a missing file is.
+    kStandardLog.note("dsm_open (made anew)");
+    oss_fclose(std::exchange(state.file, nullptr));
+    return create(state, path);
+  }
   if (rc != OSS_RC_FILE_NOT_AVAILABLE) {
     kStandardLog.note("dsm_open failed for an existing file");
     kStandardLog.error(Message::kCannotOpenDatabase);

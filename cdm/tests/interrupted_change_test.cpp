@@ -285,3 +285,39 @@ TEST_P(InterruptedChange, LeavesNoRecordWithAnotherRecordsValue) {
 INSTANTIATE_TEST_SUITE_P(Cases, InterruptedChange, testing::Range(u64{0}, std::size(kCases)));
 
 }  // namespace
+
+namespace {
+
+PIECE(first_write) {
+  const User user;
+  parent.send();
+  parent.receive();
+  EXPECT_EQ(user.write("k", "s", value_of("k", "s")), CDM_OK);
+  parent.send();
+}
+
+class MakingADatabase : public testing::Test, public User {
+ protected:
+  MakingADatabase() { use("STANDARD"); }
+};
+
+// The first write into a missing file makes the database. Whatever a kill of its maker leaves holds
+// no key, and the next write makes the database anew, unless the file is still empty, which is no
+// database.
+TEST_F(MakingADatabase, KilledLeavesAFileThatTheNextWriteMakesAnew) {
+  const std::vector<std::string> files = files_before_each_write(first_write, 0);
+  ASSERT_FALSE(files.empty());
+  for (std::size_t n = 0; n < files.size(); ++n) {
+    SCOPED_TRACE(text::format("killed before write %zu of %zu", n + 1, files.size()));
+    write_file(kFile, files[n]);
+    if (files[n].empty()) {
+      EXPECT_EQ(write("k", "s", value_of("k", "s")), CDM_BAD_FILE);
+      continue;
+    }
+    EXPECT_EQ(write("k", "s", value_of("k", "s")), CDM_OK);
+    EXPECT_EQ(read(CDM_DATA, "k", "s"), value_of("k", "s"));
+    heap_blocks(read_file(kFile));
+  }
+}
+
+}  // namespace
