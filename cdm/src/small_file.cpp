@@ -69,10 +69,11 @@ class Loader {
 };
 
 // Fills the head in place: one built apart and then copied would have its name read back before
-// the stores of it had landed, which stalls the processor at every record.
-char* put_head(char* at, std::string_view name, u32 number) {
-  std::memset(at, 0, kSmallNameSize);
-  name.copy(at, kSmallNameSize);
+// the stores of it had landed, which stalls the processor at every record. A record's name field
+// is padded with NULs as the file's is, as records are made cleared and named once, so the field
+// goes whole.
+char* put_head(char* at, const char (&name)[kSmallNameSize + 1], u32 number) {
+  std::memcpy(at, name, kSmallNameSize);
   const Le32 count(number);
   std::memcpy(at + kSmallNameSize, &count, sizeof count);
   return at + kSmallNameSize + sizeof count;

@@ -62,6 +62,7 @@ class RecordList {
   Record* records_[kCapacity];
 };
 
+// A record is made cleared and named once, so its name field is padded with NULs.
 struct small_subkey {
   char name[kSmallNameSize + 1];
   u32 length;
