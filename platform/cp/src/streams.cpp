@@ -42,15 +42,9 @@ const Access* access_of(std::string mode) {
   return access != std::end(kAccesses) ? access : nullptr;
 }
 
-// Every stream is made over its descriptor with these functions rather than by fdopen, which
-// would ask the host again for the descriptor's flags that the opening has just set. The cookie
-// is the descriptor.
+// The cookie of a text stream is its descriptor.
 int descriptor_of(void* cookie) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
-}
-
-ssize_t read_bytes(void* cookie, char* buffer, std::size_t size) {
-  return read(descriptor_of(cookie), buffer, size);
 }
 
 ssize_t read_text(void* cookie, char* buffer, std::size_t size) {
@@ -84,12 +78,12 @@ ssize_t write_text(void* cookie, const char* buffer, std::size_t size) {
   return write_all(descriptor_of(cookie), bytes) == NO_ERROR ? static_cast<ssize_t>(size) : 0;
 }
 
-int seek(void* cookie, off64_t* position, int origin) {
+int seek_text(void* cookie, off64_t* position, int origin) {
   *position = lseek(descriptor_of(cookie), *position, origin);
   return *position < 0 ? -1 : 0;
 }
 
-int close_descriptor(void* cookie) { return close(descriptor_of(cookie)); }
+int close_text(void* cookie) { return close(descriptor_of(cookie)); }
 
 // Its descriptor reads too, as a mark of use needs one that does, but the stream does not.
 ssize_t refuse_read(void*, char*, std::size_t) {
@@ -102,15 +96,13 @@ ssize_t write_bytes(void* cookie, const char* buffer, std::size_t size) {
                                                                       : 0;
 }
 
-std::FILE* stream_over(int file, const char* mode, bool text, bool writes_only) {
-  const cookie_io_functions_t functions{writes_only ? refuse_read
-                                        : text      ? read_text
-                                                    : read_bytes,
-                                        text ? write_text : write_bytes, seek, close_descriptor};
+std::FILE* cookie_stream(int file, const char* mode, bool text, bool writes_only) {
+  const cookie_io_functions_t functions{writes_only ? refuse_read : read_text,
+                                        text ? write_text : write_bytes, seek_text, close_text};
   std::FILE* stream =
       fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(file)), mode, functions);
   if (stream == nullptr) return nullptr;
-  // Makes fileno answer as it does for a stream that fdopen made.
+  // Makes fileno answer as it does for a binary stream.
   stream->_fileno = file;
   // A buffer would count a line end as one byte, and positions would be wrong.
   if (text) std::setvbuf(stream, nullptr, _IONBF, 0);
@@ -156,7 +148,8 @@ APIRET make_stream(const char* path, const char* mode, bool plain, std::FILE** s
   if (opened != NO_ERROR) return opened;
   const bool text = !text::contains(mode, "b");
   const bool writes_only = (access->flags & O_ACCMODE) == O_WRONLY;
-  *stream = stream_over(file.get(), access->mode.data(), text, writes_only);
+  *stream = text || writes_only ? cookie_stream(file.get(), access->mode.data(), text, writes_only)
+                                : fdopen(file.get(), access->mode.data());
   if (*stream == nullptr) return from_errno(errno);
   file.release();
   return NO_ERROR;
