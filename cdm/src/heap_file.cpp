@@ -363,7 +363,11 @@ void HeapFile::make_room_for_index(u32 size) {
   }
 }
 
-u16 HeapFile::alloc(u32 len, const void* content) {
+u16 HeapFile::alloc(u32 len, const void* content) { return alloc(len, content, std::nullopt); }
+
+// The block's bytes go first, into room that no entry names yet: the content given, or that of the
+// block moving here, with fill behind it at the end of the data area, in one write.
+u16 HeapFile::alloc(u32 len, const void* content, std::optional<u16> moving) {
   const u16 bn = free_entry();
   const std::optional<u16> found = first_with_slack(len);
   if (found) written_into(*found);
@@ -374,8 +378,13 @@ u16 HeapFile::alloc(u32 len, const void* content) {
 
   if (content != nullptr) {
     file_.write(offset, {static_cast<const char*>(content), len});
+  } else if (in_slack && moving) {
+    // Read where it lies now: a growth of the index may have moved it.
+    file_.move(index_[*moving].offset, offset, index_[*moving].used);
   } else if (!in_slack) {
-    file_.write(offset, std::string(len, kFill));
+    std::string bytes(len, kFill);
+    if (moving) file_.read(index_[*moving].offset, {bytes.data(), index_[*moving].used});
+    file_.write(offset, bytes);
   }
 
   const hf_entry old = index_[bn];
@@ -425,9 +434,7 @@ u16 HeapFile::realloc(u16 bn, u32 len, const void* content,
                       const std::function<void(u16)>& repoint) {
   const hf_entry old = locate(bn);
   if (len > old.alloc) {
-    const u16 larger = alloc(len, content);
-    // Not from old.offset: the allocation may have moved the block.
-    if (content == nullptr) file_.move(index_[bn].offset, index_[larger].offset, old.used);
+    const u16 larger = alloc(len, content, content == nullptr ? std::optional(bn) : std::nullopt);
     repoint(larger);
     free(bn);
     return larger;

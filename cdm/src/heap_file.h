@@ -172,6 +172,8 @@ class HeapFile {
   const hf_entry& written_into(u16 bn);
   void note_vacancies(u16 bn);
   std::optional<u16> first_with_slack(u32 len) const;
+  // The same as alloc, with the content of the block `moving` when none is given.
+  u16 alloc(u32 len, const void* content, std::optional<u16> moving);
   bool no_used_block();
 
   struct Neighbours {
