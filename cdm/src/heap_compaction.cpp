@@ -1,6 +1,7 @@
 // Gathering the slack of a heap file.
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -10,22 +11,28 @@
 namespace cdm {
 namespace {
 
-constexpr u32 kDigitBits = 13;
-static_assert(u64{HF_NO_OFFSET} << 1 < u64{1} << 2 * kDigitBits);  // an offset and one bit
+constexpr u32 kDigitBits = 9;
+constexpr u32 kDigits = 3;
+static_assert(u64{HF_NO_OFFSET} << 1 < u64{1} << kDigits * kDigitBits);  // an offset and one bit
 
-// Sorts values of 16 + 2 * kDigitBits bits by all but their low 16, which hold block numbers;
-// those equal above keep their order. Two passes that count each digit cost far less than
-// comparisons, on an index of tens of thousands of blocks.
+// Sorts values of 16 + kDigits * kDigitBits bits by all but their low 16, which hold block numbers;
+// those equal above keep their order. Passes that count each digit cost far less than comparisons,
+// on an index of tens of thousands of blocks. The digits are small enough that their counts stay in
+// the nearest cache, and all are counted in one pass.
 void sort_above_numbers(std::vector<u64>& values) {
+  constexpr u32 kValues = 1 << kDigitBits;
+  const auto digit = [](u64 value, u32 pass) {
+    return value >> (16 + pass * kDigitBits) & (kValues - 1);
+  };
+  std::array<std::array<u32, kValues>, kDigits> starts{};
+  for (const u64 value : values) {
+    for (u32 pass = 0; pass < kDigits; ++pass) ++starts[pass][digit(value, pass)];
+  }
   std::vector<u64> sorted(values.size());
-  std::vector<u32> starts(1 << kDigitBits);
-  for (u32 shift = 16; shift < 16 + 2 * kDigitBits; shift += kDigitBits) {
-    std::ranges::fill(starts, 0);
-    const auto digit = [shift](u64 value) { return value >> shift & ((1 << kDigitBits) - 1); };
-    for (const u64 value : values) ++starts[digit(value)];
+  for (u32 pass = 0; pass < kDigits; ++pass) {
     u32 start = 0;
-    for (u32& count : starts) start += std::exchange(count, start);
-    for (const u64 value : values) sorted[starts[digit(value)]++] = value;
+    for (u32& count : starts[pass]) start += std::exchange(count, start);
+    for (const u64 value : values) sorted[starts[pass][digit(value, pass)]++] = value;
     values.swap(sorted);
   }
 }
@@ -80,19 +87,21 @@ std::optional<HeapFile::BlockList> HeapFile::list_blocks() {
   std::vector<u64> places;
   places.reserve(header_.index_count);
   for (u32 bn = 0; bn < header_.index_count; ++bn) {
-    const hf_entry& block = index_[bn];
-    if (!block.is_free()) {
+    const Fields block = fields_of(index_[bn]);
+    if (block.offset != HF_NO_OFFSET) {
       places.push_back((u64{block.offset} << 1 | (block.alloc != 0)) << 16 | bn);
     }
   }
   sort_above_numbers(places);
   const std::span blocks(memory.get(), places.size());
   std::ranges::transform(places, blocks.begin(), [](u64 place) { return static_cast<u16>(place); });
-  // What the list is used for moves blocks, so they must tile the data area.
+  // What the list is used for moves blocks, so they must tile the data area, which keeps each
+  // inside it.
   u32 end = header_.data_start();
   for (const u16 bn : blocks) {
-    if (index_[bn].offset != end || !in_data_area(index_[bn])) fail_as_damaged();
-    end = index_[bn].end();
+    const Fields block = fields_of(index_[bn]);
+    if (block.offset != end || block.used > block.alloc) fail_as_damaged();
+    end += block.alloc;
   }
   if (end != header_.data_end()) fail_as_damaged();
   return BlockList{std::move(memory), blocks};

@@ -18,21 +18,6 @@ void check_offsets_reach(u32 offset, u32 len) {
   if (u64{offset} + len >= HF_NO_OFFSET) fail(CDM_FAILED, "heap file full");
 }
 
-// The three fields of an entry, read at once: some passes go through every entry of the index.
-struct Fields {
-  u32 offset;
-  u32 alloc;
-  u32 used;
-};
-
-Fields fields_of(const hf_entry& entry) {
-  u64 head = 0;
-  std::memcpy(&head, &entry, sizeof head);
-  const u32 last = reinterpret_cast<const u8*>(&entry)[sizeof head];
-  return {static_cast<u32>(head & HF_NO_OFFSET), static_cast<u32>(head >> 24 & HF_NO_OFFSET),
-          static_cast<u32>(head >> 48) | last << 16};
-}
-
 // The stretch of an offset; those beyond the last count as the last.
 u32 stretch_of(u32 offset) { return std::min(offset, HF_NO_OFFSET) >> kStretchShift; }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -35,6 +36,21 @@ struct hf_entry {
 static_assert(sizeof(hf_header) == 17 && sizeof(hf_entry) == 9);
 
 namespace cdm {
+
+// The three fields of an entry, read at once: some passes go through every entry of the index.
+struct Fields {
+  u32 offset;
+  u32 alloc;
+  u32 used;
+};
+
+inline Fields fields_of(const hf_entry& entry) {
+  u64 head = 0;
+  std::memcpy(&head, &entry, sizeof head);
+  const u32 last = reinterpret_cast<const u8*>(&entry)[sizeof head];
+  return {static_cast<u32>(head & HF_NO_OFFSET), static_cast<u32>(head >> 24 & HF_NO_OFFSET),
+          static_cast<u32>(head >> 48) | last << 16};
+}
 
 constexpr u32 kHeapMagic = 0xE38742C5;
 
