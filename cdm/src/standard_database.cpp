@@ -192,10 +192,8 @@ StandardDatabase::Place StandardDatabase::existing_subkey(const Table& subkeys,
   return place;
 }
 
-bool is_half_made(File& file) {
+bool is_half_made(const hf_header& header, File& file) {
   try {
-    hf_header header;
-    file.read(0, room_of(header));
     const bool fresh = header.magic == kHeapMagic && header.bn_root == HF_NO_BLOCK &&
                        header.index_size == kIndexStep * sizeof(hf_entry) &&
                        header.index_count == kIndexStep;

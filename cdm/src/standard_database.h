@@ -27,7 +27,8 @@ struct ProbeCache {
 
 // Whether the file is what a writer killed while making a database leaves: a heap file that names
 // no root and holds no block, or only the root that was being made, not yet named. It holds no key.
-bool is_half_made(File& file);
+// The header is the file's.
+bool is_half_made(const hf_header& header, File& file);
 
 // Nothing in the file is trusted: what does not add up fails with CDM_BAD_FILE. The changes must
 // run inside HeapFile::change.

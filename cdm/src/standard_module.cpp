@@ -2,6 +2,8 @@
 
 #include "standard_module.h"
 
+#include <optional>
+
 #include "base/scope_exit.h"
 #include "shared_data.h"
 #include "standard_database.h"
@@ -70,11 +72,20 @@ void edit(std_db_state& state, Edit steps) {
   });
 }
 
-void accept_existing(std_db_state& state, u32 flags) {
+// As hf_check_magic, from the header that opening read, if the file is long enough to hold one. A
+// shorter file may still begin with the magic number, and then fails at its first use.
+bool has_heap_magic(std_db_state& state, const std::optional<hf_header>& header) {
+  if (!header) return hf_check_magic(state.file);
+  if (header->magic == kHeapMagic) return true;
+  kHeapLog.error(Message::kBadMagic);
+  return false;
+}
+
+void accept_existing(std_db_state& state, File& file, const std::optional<hf_header>& header,
+                     u32 flags) {
   if ((flags & DSM_PREPARE) != 0) {
-    File file = view_of(state);
     prepare(state, file);
-  } else if (!hf_check_magic(state.file)) {
+  } else if (!has_heap_magic(state, header)) {
     fail(CDM_BAD_FILE, "unable to read header or bad header in file");
   }
   kStandardLog.note("dsm_open (opened existing)");
@@ -99,8 +110,16 @@ void open(std_db_state& state, const char* path, u32 flags) {
   const bool read_only = (flags & READ_ONLY) != 0;
   const OSS_RC rc = oss_fopen(&state.file, path, read_only ? "rb" : "r+b");
   if (rc == OSS_RC_OK) {
+    // One read of the header tells both whether the file was left half made and whether it is a
+    // heap file at all.
     File file = view_of(state);
-    if (!is_half_made(file)) return accept_existing(state, flags);
+    std::optional<hf_header> header(std::in_place);
+    try {
+      file.read(0, room_of(*header));
+    } catch (const Failure&) {
+      header.reset();
+    }
+    if (!header || !is_half_made(*header, file)) return accept_existing(state, file, header, flags);
     // It holds no key, so it is made anew, as a missing file is.
     kStandardLog.note("dsm_open (made anew)");
     oss_fclose(std::exchange(state.file, nullptr));
