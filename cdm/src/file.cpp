@@ -1,16 +1,72 @@
 #include "file.h"
 
 #include <algorithm>
+#include <bit>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "cp/files.h"
-#include "shared_heap.h"
 
 namespace cdm {
 namespace {
 
-// What a move makes do with when the shared heap is full.
+// What a move makes do with when memory is short.
 constexpr u32 kSmallPiece = 1024;
+// The largest buffer that a thread keeps for its next move.
+constexpr u32 kLargestKept = 4 << 20;
+
+// The buffer of one move. The bytes that a move carries are the mover's alone, so it is the
+// process's own memory: the shared heap holds what processes share, and a large move would leave
+// them short. A thread keeps its buffer for the next move, unless it is larger than kLargestKept,
+// grown to a power of two so that moves a little longer each time still find it large enough.
+class MoveBuffer {
+ public:
+  explicit MoveBuffer(u32 size) {
+    Kept& kept = kept_buffer();
+    std::unique_ptr<char[]>& bytes = kept.in_use ? own_ : kept.bytes;
+    if (kept.in_use || size > kept.size) {
+      const u32 wanted = size <= kLargestKept ? std::bit_ceil(size) : size;
+      bytes.reset();
+      bytes.reset(new (std::nothrow) char[wanted]);
+      if (!kept.in_use) kept.size = bytes ? wanted : 0;
+    }
+    if (!bytes) return;
+    bytes_ = {bytes.get(), size};
+    uses_kept_ = !kept.in_use;
+    kept.in_use |= uses_kept_;
+  }
+  MoveBuffer(const MoveBuffer&) = delete;
+  MoveBuffer& operator=(const MoveBuffer&) = delete;
+  ~MoveBuffer() {
+    if (!uses_kept_) return;
+    Kept& kept = kept_buffer();
+    kept.in_use = false;
+    if (kept.size > kLargestKept) {
+      kept.bytes.reset();
+      kept.size = 0;
+    }
+  }
+
+  // Empty when memory is short.
+  std::span<char> bytes() const { return bytes_; }
+
+ private:
+  struct Kept {
+    std::unique_ptr<char[]> bytes;
+    u32 size = 0;
+    bool in_use = false;
+  };
+
+  static Kept& kept_buffer() {
+    thread_local Kept kept;
+    return kept;
+  }
+
+  std::unique_ptr<char[]> own_;
+  std::span<char> bytes_;
+  bool uses_kept_ = false;
+};
 
 // Calls `step` with the offset and length of each piece of a move of so many bytes, in an order in
 // which no piece overwrites bytes that are still to move: upwards, the top goes first.
@@ -92,12 +148,13 @@ void File::move(u32 from, u32 to, u32 count, const Log& log) {
   const u64 high = u64{low} + distance + count;
   if (distance < count && high <= size_before_) {
     const u32 span = high - low;
-    if (const Shared<char[]> both = allocate_array<char>(span)) {
-      read(low, {both.get(), span});
+    const MoveBuffer buffer(span);
+    if (const std::span<char> both = buffer.bytes(); !both.empty()) {
+      read(low, both);
       const u32 uncovered = to < from ? to : from + count;
-      Undo undo{uncovered, std::string(both.get() + (uncovered - low), distance), to, from, count};
-      if (!put(to, {both.get() + (from - low), count})) {
-        overwritten_.push_back({to, std::string(both.get() + (to - low), count)});
+      Undo undo{uncovered, std::string(&both[uncovered - low], distance), to, from, count};
+      if (!put(to, {&both[from - low], count})) {
+        overwritten_.push_back({to, std::string(&both[to - low], count)});
         fail(failure_, "write failed");
       }
       overwritten_.push_back(std::move(undo));
@@ -105,9 +162,9 @@ void File::move(u32 from, u32 to, u32 count, const Log& log) {
     }
   }
   char small[kSmallPiece];
-  const Shared<char[]> whole = allocate_array<char>(count);
-  if (!whole) log.error(Message::kSmallerBuffers);
-  const std::span<char> buffer = whole ? std::span(whole.get(), count) : small;
+  const MoveBuffer whole(count);
+  if (whole.bytes().empty()) log.error(Message::kSmallerBuffers);
+  const std::span<char> buffer = !whole.bytes().empty() ? whole.bytes() : small;
   in_pieces(from, to, count, buffer.size(), [&](u32 at, u32 length) {
     read(from + at, buffer.first(length));
     write(to + at, {buffer.data(), length});
@@ -118,8 +175,8 @@ void File::move(u32 from, u32 to, u32 count, const Log& log) {
 // of taking a change back.
 void File::move_back(u32 from, u32 to, u32 count) {
   char small[kSmallPiece];
-  const Shared<char[]> whole = allocate_array<char>(count);
-  const std::span<char> buffer = whole ? std::span(whole.get(), count) : small;
+  const MoveBuffer whole(count);
+  const std::span<char> buffer = !whole.bytes().empty() ? whole.bytes() : small;
   in_pieces(from, to, count, buffer.size(), [&](u32 at, u32 length) {
     if (get(from + at, buffer.first(length))) put(to + at, {buffer.data(), length});
   });

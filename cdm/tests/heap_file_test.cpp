@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <random>
 
 #include "fixture.h"
@@ -245,18 +248,65 @@ TEST_F(HeapFile, StaleSizesAreMendedWithTheChangeThatFindsThem) {
   heap_blocks(read_file(kFile));
 }
 
-TEST_F(HeapFile, MovesMakeDoWithLittleMemory) {
-  std::string large;
-  for (int i = 0; i < 3000; ++i) large += std::to_string(i);
+TEST_F(HeapFile, CompactionNeedsTheSharedHeap) {
   alloc("first");
-  alloc(large);
-  alloc("last");
-
-  const HeapShortage shortage;
+  alloc("second");
   free(0);
-  EXPECT_EQ(contents()[1], large);
+  const HeapShortage shortage;
   EXPECT_FALSE(hf_compact_all(file_, header_, index_));
-  EXPECT_THAT(error_log(), testing::AllOf(HasSubstr("KVX1452"), HasSubstr("KVX1460")));
+  EXPECT_THAT(error_log(), HasSubstr("KVX1460"));
+  EXPECT_EQ(contents()[1], "second");
+}
+
+std::string numbers(u32 length) {
+  std::string bytes;
+  for (int i = 0; bytes.size() < length; ++i) bytes += std::to_string(i) + ' ';
+  return bytes.substr(0, length);
+}
+
+constexpr u32 kEntries = 1000;  // in the index of a new file
+constexpr u32 kLarge = 6 << 20;
+constexpr rlim_t kHeadroom = 2 << 20;
+
+// Left without the memory for a buffer of the first block, which the growth of the index moves
+// behind the data area.
+PIECE(grows_the_index_short_of_memory) {
+  EXPECT_EQ(oss_init(), OSS_RC_OK);
+  std::FILE* file = nullptr;
+  ASSERT_EQ(oss_fopen(&file, kFile, "r+b"), OSS_RC_OK);
+  hf_header* header = nullptr;
+  hf_entry* index = nullptr;
+  ASSERT_EQ(hf_prepare(file, &header, &index), CDM_OK);
+  {
+    const std::string mapped = read_file("/proc/self/statm");
+    const rlimit limit{std::stoul(mapped) * getpagesize() + kHeadroom, RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+    EXPECT_EQ(hf_alloc(file, header, &index, 5, "added"), kEntries);
+    const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &none), 0);
+  }
+  hf_unprepare(file, header, index);
+  oss_fclose(file);
+  oss_term();
+}
+
+TEST_F(HeapFile, MovesMakeDoWithLittleMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  const std::string large = numbers(kLarge);
+  alloc(large);
+  for (u32 bn = 1; bn < kEntries; ++bn) alloc("small");
+  hf_unprepare(file_, header_, index_);
+  support::Process child(grows_the_index_short_of_memory);
+  EXPECT_EQ(child.wait(), 0);
+  ASSERT_EQ(hf_prepare(file_, &header_, &index_), CDM_OK);
+
+  const std::map<u32, std::string> all = contents();
+  EXPECT_EQ(all.at(0), large);
+  EXPECT_EQ(all.at(kEntries), "added");
+  EXPECT_GT(layout().at(0).offset, layout().at(kEntries - 1).offset);
+  EXPECT_THAT(error_log(), HasSubstr("KVX1452"));
 }
 
 }  // namespace
