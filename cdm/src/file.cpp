@@ -152,9 +152,9 @@ void File::move(u32 from, u32 to, u32 count, const Log& log) {
     if (const std::span<char> both = buffer.bytes(); !both.empty()) {
       read(low, both);
       const u32 uncovered = to < from ? to : from + count;
-      Undo undo{uncovered, std::string(&both[uncovered - low], distance), to, from, count};
-      if (!put(to, {&both[from - low], count})) {
-        overwritten_.push_back({to, std::string(&both[to - low], count)});
+      Undo undo{uncovered, std::string(both.data() + (uncovered - low), distance), to, from, count};
+      if (!put(to, {both.data() + (from - low), count})) {
+        overwritten_.push_back({to, std::string(both.data() + (to - low), count)});
         fail(failure_, "write failed");
       }
       overwritten_.push_back(std::move(undo));
