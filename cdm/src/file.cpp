@@ -104,9 +104,11 @@ void File::read_through_window(u32 offset, std::span<char> into) {
   std::copy_n(&window_[offset - window_start_], into.size(), into.begin());
 }
 
-void File::read_ahead(u32 offset, u32 length) {
-  if (length > kWidestWindow || in_window(offset, length) || u64{offset} + length > size()) return;
+bool File::read_ahead(u32 offset, u32 length) {
+  if (in_window(offset, length)) return true;
+  if (length > kWidestWindow || u64{offset} + length > size()) return false;
   fill_window(offset, length);
+  return true;
 }
 
 void File::fill_window(u32 start, u32 length) {

@@ -43,8 +43,22 @@ class File {
     return record;
   }
 
+  // The same, from the window if it holds the record, else read by itself: for records too far
+  // apart for one window to serve the next.
+  template <typename Record>
+  Record fetch(u32 offset) {
+    Record record;
+    if (in_window(offset, sizeof record)) {
+      read_through_window(offset, room_of(record));
+    } else {
+      read(offset, room_of(record));
+    }
+    return record;
+  }
+
   // A search that has closed in on so few bytes reads them all at once, for the probes to come.
-  void read_ahead(u32 offset, u32 length);
+  // False when they are too many, and the window does not hold them.
+  bool read_ahead(u32 offset, u32 length);
 
   // The bytes that it overwrites are kept, for a failed change to put back: those given, those in
   // the window, or else those read first.

@@ -151,9 +151,12 @@ StandardDatabase::Place StandardDatabase::std_find_entry(const Table& table,
   kStandardLog.note("std_find_entry");
   if (table.count > kMostToSearchInTurn) {
     return bisect(table.count, name, [&](u32 index, u32 low, u32 high) {
-      file_.read_ahead(table.start + low * sizeof(std_key_entry),
-                       (high - low) * sizeof(std_key_entry));
-      return entry_at(table, index);
+      if (file_.read_ahead(table.start + low * sizeof(std_key_entry),
+                           (high - low) * sizeof(std_key_entry))) {
+        return entry_at(table, index);
+      }
+      // Until it closes in, each probe lies too far from the last for a window to serve it.
+      return file_.fetch<std_key_entry>(table.start + index * sizeof(std_key_entry));
     });
   }
   for (u32 index = 0; index < table.count; ++index) {
