@@ -24,17 +24,20 @@ class MoveBuffer {
  public:
   explicit MoveBuffer(u32 size) {
     Kept& kept = kept_buffer();
-    std::unique_ptr<char[]>& bytes = kept.in_use ? own_ : kept.bytes;
-    if (kept.in_use || size > kept.size) {
-      const u32 wanted = size <= kLargestKept ? std::bit_ceil(size) : size;
-      bytes.reset();
-      bytes.reset(new (std::nothrow) char[wanted]);
-      if (!kept.in_use) kept.size = bytes ? wanted : 0;
+    if (kept.in_use) {  // by another move of the thread
+      own_.reset(new (std::nothrow) char[size]);
+      if (own_) bytes_ = {own_.get(), size};
+      return;
     }
-    if (!bytes) return;
-    bytes_ = {bytes.get(), size};
-    uses_kept_ = !kept.in_use;
-    kept.in_use |= uses_kept_;
+    if (size > kept.size) {
+      const u32 wanted = size <= kLargestKept ? std::bit_ceil(size) : size;
+      kept.bytes.reset();
+      kept.bytes.reset(new (std::nothrow) char[wanted]);
+      kept.size = kept.bytes ? wanted : 0;
+    }
+    if (!kept.bytes) return;
+    bytes_ = {kept.bytes.get(), size};
+    kept.in_use = uses_kept_ = true;
   }
   MoveBuffer(const MoveBuffer&) = delete;
   MoveBuffer& operator=(const MoveBuffer&) = delete;
