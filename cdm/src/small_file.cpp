@@ -161,8 +161,9 @@ void store(std::string_view content, Stream stream) {
 // needs no disk space. What else could cut it short is the host's limit on the size of the files
 // that the process writes, which would stop it before the content's last byte: so a content that
 // would reach beyond it is refused before anything is written. The content then goes out in one
-// write, without a copy of the bytes that it overwrites, and a process killed at any point leaves
-// the old content or the new one.
+// write, without a copy of the bytes that it overwrites: a process killed before or after it leaves
+// the old content or the new one. (The host may stop a write between pages when the process is
+// killed in its midst, and the file then holds the new content's start over the old one's rest.)
 void overwrite(std::string_view content, Stream stream) {
   File file(stream.get(), CDM_FILE_ERROR, File::Opener::kThisLibrary);
   if (file.size() < content.size()) return store(content, std::move(stream));
